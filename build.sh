@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Set-up, build and run in one step, on Debian 12 or a close relative.
+#   ./build.sh run    install what is missing, build, start the editor
+#   ./build.sh test   install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ clang pkg-config
+          libsdl2-dev libpng-dev unifont
+          libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xdotool x11-apps)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+    cmake --preset "$1" >/dev/null
+    cmake --build --preset "$1"
+}
+
+case "${1:-}" in
+    run)
+        install_missing
+        build default
+        exec ./build/ulpa
+        ;;
+    test)
+        install_missing
+        build default
+        ctest --preset default -j "$(nproc)"
+        ;;
+    *)
+        echo "usage: $0 run|test" >&2
+        exit 2
+        ;;
+esac

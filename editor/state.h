@@ -1,0 +1,66 @@
+// The editor's program-wide state: one of each, all 0 when the program starts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/interrupt.h"
+
+namespace ulpa::editor {
+
+// Screen areas.
+constexpr int kScreenRight = 639;
+constexpr int kScreenBottom = 479;
+constexpr int kStripBottom = 5;     // the colour strip: y 0..5
+constexpr int kPaletteBottom = 39;  // the palette bar: y 0..39
+constexpr int kCanvasTop = 40;
+constexpr int kSwatchWidth = 40;
+constexpr int kCellSize = 10;
+constexpr int kPointerWidth = 10;
+constexpr int kPointerHeight = 16;
+constexpr int kBackgroundSaveBytes = 374;  // 187 words
+
+struct State {
+    // Mouse access.
+    runtime::RegisterBlock in{};
+    runtime::RegisterBlock out{};
+    std::int16_t mouse_present = 0;
+    std::int16_t x = 0, y = 0;  // the mouse position of the last sample
+    std::uint16_t buttons = 0;  // the button word of the last sample
+
+    // Palette and painting.
+    std::int16_t colour = 0;
+
+    // Pointer sprite.
+    std::int16_t old_x = 0, old_y = 0;
+    std::array<std::uint8_t, kBackgroundSaveBytes> background{};
+};
+
+extern State state;
+
+// The program itself: start-up and the event loop. Never returns; it ends
+// through the run-time's end sequence.
+void ulpa_main();
+
+// Mouse access.
+void mouse_reset();
+void mouse_status();
+void mouse_limits(std::int16_t xmin, std::int16_t xmax, std::int16_t ymin, std::int16_t ymax);
+
+// Palette, colour choice and painting.
+void draw_palette();
+void draw_colour_strip();
+void pick_colour();
+void paint_cell();
+
+// Pointer sprite.
+void save_under_pointer();
+void draw_pointer();
+void restore_under_pointer();
+void show_pointer();
+void track_pointer();
+
+// Picture export.
+void export_picture();
+
+}  // namespace ulpa::editor

@@ -1,0 +1,18 @@
+// Pictures of the screen as files: a PNG through the palette, and a text dump
+// of the colour indices.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.h"
+
+namespace ulpa::platform {
+
+// The screen through the current palette as a PNG, each pixel `scale` x
+// `scale`. False with a reason when the file cannot be written.
+bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error);
+
+// 480 lines, top first, of 640 lower-case hexadecimal digits and LF.
+bool write_dump(const std::string& path, const Vga& vga, std::string& error);
+
+}  // namespace ulpa::platform

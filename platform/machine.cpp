@@ -1,0 +1,91 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+
+namespace ulpa::platform {
+
+// The standard 16-colour levels: 42 for a set bit of blue, green, red, 21 more
+// for the intensity bit, and brown instead of dark yellow.
+const std::array<Rgb6, 16> kDefaultPalette = {{
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+    {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+
+std::uint32_t rgb_of(Rgb6 level) {
+    auto wide = [](std::uint8_t v) -> std::uint32_t { return (v * 255u + 31u) / 63u; };
+    return wide(level.r) << 16 | wide(level.g) << 8 | wide(level.b);
+}
+
+bool Machine::set_video_mode(std::uint8_t mode) {
+    if (mode == kGraphicsMode) {
+        if (!vga.mode12_available || !host.open_display()) return false;
+        vga.mode = mode;
+        vga.pixels.fill(0);
+        vga.stored(vga.pixels.size());
+        for (std::uint8_t i = 0; i < 16; ++i) {
+            vga.attribute[i] = i;
+            vga.dac[i] = kDefaultPalette[i];
+        }
+        return true;
+    }
+    if (mode == kTextMode) {
+        if (vga.mode == kGraphicsMode) host.close_display(*this);
+        vga.mode = mode;
+        vga.text.fill(0x0720);
+        return true;
+    }
+    return false;
+}
+
+int Machine::software_interrupt(int number, const Registers& in, Registers& out) {
+    if (number < 0 || number > 255) return -1;
+    Registers r = in;
+    if (number == 0x33 && mouse.driver_installed) mouse_driver(in, r);
+    // Without a driver the vector points at a bare return: nothing changes.
+    out = r;
+    return number;
+}
+
+void Machine::mouse_driver(const Registers& in, Registers& r) {
+    auto u16 = [](std::int16_t v) { return static_cast<std::uint16_t>(v); };
+    switch (u16(in.ax)) {
+        case 0:  // reset and detect: the driver's own pointer stays hidden
+            mouse.xmin = 0;
+            mouse.xmax = kScreenWidth - 1;
+            mouse.ymin = 0;
+            mouse.ymax = kScreenHeight - 1;
+            r.ax = -1;
+            r.bx = 3;
+            break;
+        case 3:  // buttons and position
+            host.input(*this, Need::MouseSample);
+            r.bx = static_cast<std::int16_t>(mouse.buttons);
+            r.cx = static_cast<std::int16_t>(std::clamp(mouse.x, mouse.xmin, mouse.xmax));
+            r.dx = static_cast<std::int16_t>(std::clamp(mouse.y, mouse.ymin, mouse.ymax));
+            break;
+        case 7:  // horizontal range
+            mouse.xmin = std::min(in.cx, in.dx);
+            mouse.xmax = std::max(in.cx, in.dx);
+            break;
+        case 8:  // vertical range
+            mouse.ymin = std::min(in.cx, in.dx);
+            mouse.ymax = std::max(in.cx, in.dx);
+            break;
+        default:
+            break;
+    }
+}
+
+KeyPair Machine::wait_key() {
+    while (!keyboard.waiting()) host.input(*this, Need::Key);
+    return keyboard.take();
+}
+
+void Machine::console_out(std::uint8_t byte) {
+    host.console_out(byte);
+    if (byte == 7) host.beep();
+}
+
+}  // namespace ulpa::platform

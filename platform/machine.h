@@ -1,0 +1,161 @@
+// The simulated PC: the parts of the old machine that the program talks to.
+//
+// The run-time layer uses only what is declared here, the way the original
+// run-time used the BIOS, the mouse driver and DOS. The machine forwards to its
+// Host (host.h) whenever the outside world is involved.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace ulpa::platform {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+constexpr std::uint8_t kTextMode = 0x03;      // the mode the machine starts in
+constexpr std::uint8_t kGraphicsMode = 0x12;  // 640 x 480, 16 colours
+
+// A DAC register: three 6-bit levels.
+struct Rgb6 {
+    std::uint8_t r, g, b;
+    bool operator==(const Rgb6&) const = default;
+};
+
+// The adapter's palette after a mode set: index i through attribute register
+// i to DAC register i.
+extern const std::array<Rgb6, 16> kDefaultPalette;
+
+// The adapter's built-in 8 x 16 character set, code page 437: 16 rows, top
+// first, most significant bit leftmost.
+using Glyph = std::array<std::uint8_t, 16>;
+const Glyph& font_glyph(std::uint8_t code);
+
+// 0xRRGGBB for a 6-bit DAC level triple, each level v shown as v * 255 / 63.
+std::uint32_t rgb_of(Rgb6 level);
+
+class Vga {
+public:
+    std::uint8_t mode = kTextMode;
+    bool mode12_available = true;  // false: an adapter whose BIOS lacks mode 12h
+
+    // Video memory of mode 12h, one colour index (0..15) per pixel, rows top
+    // first. The four planes of the real adapter are bits 0..3 of each byte.
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> pixels{};
+
+    // The start-up text screen: 80 x 25 cells of character and attribute.
+    std::array<std::uint16_t, 80 * 25> text{};
+
+    std::array<std::uint8_t, 16> attribute{};  // palette registers: index -> DAC register
+    std::array<Rgb6, 256> dac{};
+
+    // Every store into video memory goes through these, so that a host can
+    // tell whether the screen changed since it last presented it.
+    void plot(int x, int y, std::uint8_t colour) {
+        pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour & 15;
+        ++writes;
+    }
+    std::uint8_t at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
+    }
+    // After a bulk store of `count` pixels straight into `pixels`.
+    void stored(std::size_t count) { writes += count; }
+
+    std::uint64_t writes = 0;  // pixels stored since power-on
+
+    // 0xRRGGBB of a colour index as the display shows it now.
+    std::uint32_t rgb(std::uint8_t index) const { return rgb_of(dac[attribute[index & 15]]); }
+};
+
+struct KeyPair {
+    std::uint8_t ch;    // character code; 0 (or 224, 240) for a key without one
+    std::uint8_t scan;  // scan code
+    bool operator==(const KeyPair&) const = default;
+};
+
+class Keyboard {
+public:
+    void type(KeyPair key) { buffer.push_back(key); }  // host side
+    bool waiting() const { return !buffer.empty(); }
+    KeyPair take() {
+        KeyPair k = buffer.front();
+        buffer.pop_front();
+        return k;
+    }
+    void flush() { buffer.clear(); }
+    std::deque<KeyPair> buffer;
+};
+
+// The physical mouse as the host sees it, and the driver's view of it.
+class Mouse {
+public:
+    bool driver_installed = true;
+    // Host side: where the mouse is now, in screen pixels, and its buttons
+    // (bit 0 left, bit 1 right, bit 2 middle).
+    void set(int x_, int y_, std::uint16_t buttons_) {
+        x = x_;
+        y = y_;
+        buttons = buttons_;
+    }
+    int x = 0, y = 0;
+    std::uint16_t buttons = 0;
+    // Driver state: the ranges of functions 7 and 8.
+    int xmin = 0, xmax = kScreenWidth - 1, ymin = 0, ymax = kScreenHeight - 1;
+};
+
+// The register block of a software interrupt: ax, bx, cx, dx, bp, si, di, flags.
+struct Registers {
+    std::int16_t ax, bx, cx, dx, bp, si, di, flags;
+    bool operator==(const Registers&) const = default;
+};
+
+class Machine {
+public:
+    explicit Machine(Host& h) : host(h) {}
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    Host& host;
+    Vga vga;
+    Keyboard keyboard;
+    Mouse mouse;
+    bool ctrl_break_checking = true;  // the DOS BREAK setting, on as the user left it
+
+    // Video BIOS, set mode: false when the adapter cannot provide the mode.
+    // Mode 12h clears video memory and loads the default palette; returning to
+    // the text mode closes the graphics display.
+    bool set_video_mode(std::uint8_t mode);
+
+    // Issue software interrupt `number` with registers loaded from `in`, and
+    // store them afterwards into `out`. A number outside 0..255 issues nothing,
+    // leaves `out` alone and is handed back as -1; otherwise it is handed back.
+    int software_interrupt(int number, const Registers& in, Registers& out);
+
+    // Keyboard BIOS: take a key, waiting for one.
+    KeyPair wait_key();
+    // A short pause (before typed-ahead keys are discarded).
+    void pause() { host.input(*this, Need::Pause); }
+
+    // DOS console output of one byte; 7 sounds the bell.
+    void console_out(std::uint8_t byte);
+
+    // DOS: standard input or output redirected away from the console. A host
+    // sets it when its console is not one a user can answer (no display).
+    bool console_redirected = false;
+
+    // DOS file service: 0 or a DOS extended error code.
+    int file_create(std::string_view name, int& handle) { return host.file_create(name, handle); }
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
+        return host.file_write(handle, data, size, written);
+    }
+    int file_close(int handle) { return host.file_close(handle); }
+
+private:
+    void mouse_driver(const Registers& in, Registers& out);
+};
+
+}  // namespace ulpa::platform

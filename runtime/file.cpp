@@ -1,0 +1,70 @@
+#include "runtime/file.h"
+
+#include "platform/dos_errors.h"
+
+namespace ulpa::runtime {
+
+namespace {
+
+int open_handle = -1;
+
+}  // namespace
+
+Error file_error(FileOp op, int code) {
+    namespace dos = platform::dos;
+    switch (code) {
+        case dos::kInvalidDrive:
+        case dos::kUnknownUnit:
+            return Error::DeviceUnavailable;
+        case dos::kWriteProtected:
+        case dos::kSharingViolation:
+        case dos::kLockViolation:
+            return Error::PermissionDenied;
+        case dos::kDriveNotReady:
+            return Error::DiskNotReady;
+        case dos::kUnknownMedia:
+            return Error::DiskMediaError;
+        case dos::kWriteFault:
+            return Error::DeviceFault;
+        case dos::kAccessDenied:
+            return Error::PathFileAccessError;
+        case dos::kInsufficientDiskSpace:
+            return Error::DiskFull;
+        default:
+            break;
+    }
+    if (dos::is_disk_hardware(code)) return Error::DeviceIoError;
+    if (op != FileOp::Create) return Error::PathFileAccessError;
+    if (code == dos::kPathNotFound) return Error::PathNotFound;
+    return Error::TooManyFiles;
+}
+
+void open_output(std::string_view name) {
+    int handle = -1;
+    if (int code = pc().file_create(name, handle)) fail(file_error(FileOp::Create, code));
+    open_handle = handle;
+}
+
+void write_output(std::string_view bytes) {
+    std::size_t written = 0;
+    int code = pc().file_write(open_handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
+    if (code) fail(file_error(FileOp::Write, code));
+    if (written < bytes.size()) {
+        close_all_files();
+        fail(Error::DiskFull);
+    }
+}
+
+void close_output() {
+    int handle = open_handle;
+    open_handle = -1;
+    if (int code = pc().file_close(handle)) fail(file_error(FileOp::Close, code));
+}
+
+void close_all_files() {
+    if (open_handle < 0) return;
+    pc().file_close(open_handle);
+    open_handle = -1;
+}
+
+}  // namespace ulpa::runtime

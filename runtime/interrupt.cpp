@@ -1,0 +1,11 @@
+#include "runtime/interrupt.h"
+
+#include "runtime/program.h"
+
+namespace ulpa::runtime {
+
+int software_interrupt(int number, const RegisterBlock& in, RegisterBlock& out) {
+    return pc().software_interrupt(number, in, out);
+}
+
+}  // namespace ulpa::runtime

@@ -1,0 +1,122 @@
+#include "runtime/program.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/file.h"
+
+namespace ulpa::runtime {
+
+namespace {
+
+platform::Machine* machine = nullptr;
+std::string_view module_name;
+
+struct Failure {
+    Error error;
+};
+struct NormalEnd {};
+struct BreakEnd {};
+
+struct Entry {
+    std::string_view message;
+    std::uint16_t offset;  // where in the run-time the failure is raised
+};
+
+constexpr std::uint16_t kRuntimeSegment = 0x0F4B;
+
+constexpr std::array<Entry, 13> kErrors = {{
+    {"Illegal function call", 0x2A1C},
+    {"Overflow", 0x1D06},
+    {"Type mismatch", 0x1D3E},
+    {"Device unavailable", 0x3410},
+    {"Path not found", 0x3428},
+    {"Too many files", 0x3440},
+    {"Path/File access error", 0x3458},
+    {"Permission denied", 0x3470},
+    {"Disk not ready", 0x3488},
+    {"Disk-media error", 0x34A0},
+    {"Device fault", 0x34B8},
+    {"Device I/O error", 0x34D0},
+    {"Disk full", 0x352E},
+}};
+
+void write_report(Error e) {
+    const Entry& entry = kErrors[static_cast<std::size_t>(e)];
+    std::string name(module_name.substr(0, 8));
+    name.resize(8, ' ');
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", kRuntimeSegment, entry.offset);
+    line_end();
+    write_text(entry.message);
+    write_text(" in ");
+    write_text("line ");
+    write_text("0");
+    write_text(" of ");
+    write_text("module ");
+    write_text(name);
+    write_text(" at address ");
+    write_text(address);
+    line_end();
+}
+
+void wait_for_any_key(platform::Machine& m) {
+    line_end();
+    write_text("Hit any key to return to system");
+    m.pause();
+    m.keyboard.flush();
+    try {
+        m.wait_key();
+    } catch (const platform::HostQuit&) {
+        // Closing the host answers the question as well as a key does.
+    }
+    m.keyboard.flush();
+    line_end();
+}
+
+}  // namespace
+
+std::string_view message(Error e) { return kErrors[static_cast<std::size_t>(e)].message; }
+
+platform::Machine& pc() { return *machine; }
+
+void fail(Error e) { throw Failure{e}; }
+
+void normal_end() { throw NormalEnd{}; }
+
+void break_end() {
+    write_text("*Break*");
+    throw BreakEnd{};
+}
+
+int run_program(platform::Machine& m, std::string_view module, void (*entry)()) {
+    machine = &m;
+    module_name = module;
+    reset_text_console();
+    const bool break_checking = m.ctrl_break_checking;
+    m.ctrl_break_checking = false;
+
+    int code = 0;
+    bool key_wait = false;
+    try {
+        entry();
+    } catch (const Failure& f) {
+        write_report(f.error);
+        code = 255;
+        key_wait = true;
+    } catch (const BreakEnd&) {
+        key_wait = true;
+    } catch (const NormalEnd&) {
+    } catch (const platform::HostQuit&) {
+    }
+
+    close_all_files();
+    if (key_wait && !m.console_redirected) wait_for_any_key(m);
+    m.set_video_mode(platform::kTextMode);
+    m.ctrl_break_checking = break_checking;
+    return code;
+}
+
+}  // namespace ulpa::runtime

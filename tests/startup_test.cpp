@@ -1,0 +1,55 @@
+// Start-up, the no-mouse path, the failure report and the end of the program,
+// through the whole editor on the simulated PC.
+#include <gtest/gtest.h>
+
+#include "tests/harness.h"
+
+namespace ulpa::test {
+namespace {
+
+TEST(NoMouse, PrintsTheMessageAndEndsNormally) {
+    platform::sim::Options o;
+    o.no_mouse = true;
+    SimRun r = run_editor("", o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.transcript, "Hiirt\x84 ei l\x94ytynyt!\r\n");
+    // The message's glyphs stand in row 1, columns 1..19; nothing else is drawn.
+    int lit = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (r.pixel(x, y)) {
+                ++lit;
+                EXPECT_LT(x, 152);
+                EXPECT_LT(y, 16);
+                EXPECT_EQ(r.pixel(x, y), 15);
+            }
+    EXPECT_GT(lit, 100);
+    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+}
+
+TEST(NoVga, ReportsIllegalFunctionCallAndWaitsForAKey) {
+    platform::sim::Options o;
+    o.no_vga = true;
+    SimRun r = run_editor("key x\n", o);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.transcript,
+              "\r\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\r\n"
+              "\r\nHit any key to return to system\r\n");
+}
+
+TEST(NoVga, WithoutAKeyTheScriptRunsOut) {
+    platform::sim::Options o;
+    o.no_vga = true;
+    SimRun r = run_editor("pass 5\n", o);
+    EXPECT_TRUE(r.script_ended);
+}
+
+TEST(Esc, EndsWithExitCodeZero) {
+    SimRun r = run_editor("key Esc\npass\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.transcript, "");
+    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+}
+
+}  // namespace
+}  // namespace ulpa::test
