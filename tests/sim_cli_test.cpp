@@ -1,0 +1,137 @@
+// ulpa-sim as a user runs it: options, exit codes, the transcript on standard
+// output, messages naming the script line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/harness.h"
+
+namespace ulpa::test {
+namespace {
+
+TEST(SimCli, HelpGoesToStandardOutput) {
+    TempDir dir;
+    Command c = run_sim_binary("--help", "");
+    EXPECT_EQ(c.exit_code, 0);
+    EXPECT_NE(c.out.find("Usage: ulpa-sim [OPTIONS] SCRIPT"), std::string::npos);
+    EXPECT_NE(c.out.find("--dos-fail"), std::string::npos);
+}
+
+TEST(SimCli, NoMouseTranscriptAndFinalDump) {
+    TempDir dir;
+    Command c = run_sim_binary("--no-mouse --final-dump f.txt script.txt", "");
+    EXPECT_EQ(c.exit_code, 0);
+    EXPECT_EQ(c.out, "Hiirt\x84 ei l\x94ytynyt!\r\n");
+    EXPECT_EQ(c.err, "");
+    std::string dump = read_file("f.txt");
+    ASSERT_EQ(dump.size(), 480u * 641u);
+    int lit = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            char p = dump[static_cast<std::size_t>(y) * 641 + static_cast<std::size_t>(x)];
+            if (p != '0') {
+                ++lit;
+                EXPECT_EQ(p, 'f');
+                EXPECT_TRUE(x < 152 && y < 16) << x << "," << y;
+            }
+        }
+    EXPECT_GT(lit, 100);
+    for (int y = 0; y < 480; ++y) EXPECT_EQ(dump[static_cast<std::size_t>(y) * 641 + 640], '\n');
+}
+
+TEST(SimCli, NoVgaReportWaitsForAKeyThenExits255) {
+    TempDir dir;
+    Command c = run_sim_binary("--no-vga script.txt", "key Space\n");
+    EXPECT_EQ(c.exit_code, 255);
+    EXPECT_EQ(c.out,
+              "\r\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\r\n"
+              "\r\nHit any key to return to system\r\n");
+}
+
+TEST(SimCli, ScriptFromStandardInput) {
+    TempDir dir;
+    Command c = run_sim_binary("- < script.txt", "key Esc\npass\n");
+    EXPECT_EQ(c.exit_code, 0);
+}
+
+TEST(SimCli, ScriptRunningOutIsExit3) {
+    TempDir dir;
+    Command c = run_sim_binary("script.txt", "mouse 10 10\npass 4\n");
+    EXPECT_EQ(c.exit_code, 3);
+    EXPECT_NE(c.err.find("ran out"), std::string::npos);
+}
+
+TEST(SimCli, ShotIsAPngOfTheScreen) {
+    TempDir dir;
+    Command c = run_sim_binary("script.txt", "pass 2\nshot a.png\nkey Esc\npass\n");
+    EXPECT_EQ(c.exit_code, 0);
+    std::string png = read_file("a.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // IHDR: width 640, height 480.
+    EXPECT_EQ(static_cast<unsigned char>(png[18]), 640 >> 8);
+    EXPECT_EQ(static_cast<unsigned char>(png[19]), 640 & 255);
+    EXPECT_EQ(static_cast<unsigned char>(png[22]), 480 >> 8);
+    EXPECT_EQ(static_cast<unsigned char>(png[23]), 480 & 255);
+}
+
+struct BadScript {
+    const char* script;
+    int line;
+};
+
+class SimBadScript : public testing::TestWithParam<BadScript> {};
+
+TEST_P(SimBadScript, ExitsTwoNamingTheLine) {
+    TempDir dir;
+    const BadScript b = GetParam();
+    Command c = run_sim_binary("script.txt", b.script);
+    EXPECT_EQ(c.exit_code, 2);
+    EXPECT_NE(c.err.find("line " + std::to_string(b.line) + ":"), std::string::npos) << c.err;
+    EXPECT_EQ(c.out, "");  // the program never started
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimBadScript,
+                         testing::Values(BadScript{"jump 1 2\n", 1},
+                                         BadScript{"# comment\n\nmouse 1\n", 3},
+                                         BadScript{"mouse 1 2 3 4\n", 1},
+                                         BadScript{"mouse a 2\n", 1},
+                                         BadScript{"pass\npass -1\n", 2},
+                                         BadScript{"pass 1 2\n", 1},
+                                         BadScript{"key\n", 1},
+                                         BadScript{"key Foo\n", 1},
+                                         BadScript{"key code 300 1\n", 1},
+                                         BadScript{"shot\n", 1},
+                                         BadScript{"pass\ndump a b\n", 2},
+                                         BadScript{"type \xe2\x82\xac\n", 1}));  // the euro sign is not in the page
+
+struct BadArgs {
+    const char* args;
+};
+
+class SimBadCommandLine : public testing::TestWithParam<BadArgs> {};
+
+TEST_P(SimBadCommandLine, ExitsTwo) {
+    TempDir dir;
+    Command c = run_sim_binary(GetParam().args, "key Esc\npass\n");
+    EXPECT_EQ(c.exit_code, 2) << GetParam().args;
+    EXPECT_NE(c.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimBadCommandLine,
+                         testing::Values(BadArgs{""}, BadArgs{"--bogus script.txt"}, BadArgs{"script.txt other.txt"},
+                                         BadArgs{"--disk-free script.txt"}, BadArgs{"--disk-free -5 script.txt"},
+                                         BadArgs{"--dos-fail open:5 script.txt"},
+                                         BadArgs{"--dos-fail write:x script.txt"},
+                                         BadArgs{"--dos-fail write:5 --dos-fail write:6 script.txt"},
+                                         BadArgs{"missing.txt"}));
+
+TEST(SimCli, DosOptionsAreAcceptedOncePerCall) {
+    TempDir dir;
+    Command c = run_sim_binary("--dos-fail create:5 --dos-fail write:19 --dos-fail close:29 --disk-free 100 script.txt",
+                               "key Esc\npass\n");
+    EXPECT_EQ(c.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace ulpa::test
