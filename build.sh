@@ -38,6 +38,10 @@ case "${1:-}" in
         install_missing
         build default
         ctest --preset default -j "$(nproc)"
+        # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
+        # any report fails the run.
+        build asan
+        ctest --preset asan -j "$(nproc)"
         ;;
     *)
         echo "usage: $0 run|test" >&2
