@@ -31,8 +31,9 @@ public:
     // machine without that mode would.
     virtual bool open_display() = 0;
 
-    // The start-up video mode is set again: the graphics screen is about to be
-    // cleared for good. The machine still holds the last picture.
+    // The start-up video mode is set again as the program ends (whether or not
+    // the display was ever opened): the graphics screen is about to be cleared
+    // for good. The machine still holds the last picture.
     virtual void close_display(const Machine& pc) = 0;
 
     // The program wants input (see Need). Feed it through pc.mouse and

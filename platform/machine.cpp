@@ -31,7 +31,7 @@ bool Machine::set_video_mode(std::uint8_t mode) {
         return true;
     }
     if (mode == kTextMode) {
-        if (vga.mode == kGraphicsMode) host.close_display(*this);
+        host.close_display(*this);
         vga.mode = mode;
         vga.text.fill(0x0720);
         return true;

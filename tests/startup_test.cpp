@@ -2,6 +2,8 @@
 // through the whole editor on the simulated PC.
 #include <gtest/gtest.h>
 
+#include "runtime/program.h"
+#include "runtime/screen.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -49,6 +51,37 @@ TEST(Esc, EndsWithExitCodeZero) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.transcript, "");
     EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+}
+
+TEST(NoVga, FinalDumpIsWrittenAllBlack) {
+    TempDir dir;
+    platform::sim::Options o;
+    o.no_vga = true;
+    o.final_dump = "f.txt";
+    SimRun r = run_editor("key x\n", o);
+    EXPECT_EQ(r.exit_code, 255);
+    std::string dump = read_file("f.txt");
+    EXPECT_EQ(dump.size(), 480u * 641u);
+    EXPECT_EQ(dump.find_first_not_of("0\n"), std::string::npos);
+}
+
+TEST(EndSequence, BreakCheckingIsOffWhileRunningAndRestoredAtTheEnd) {
+    static bool during = true;
+    SimRun r = run_entry([] { during = runtime::pc().ctrl_break_checking; }, "");
+    EXPECT_FALSE(during);
+    EXPECT_TRUE(r.pc->ctrl_break_checking);
+}
+
+TEST(EndSequence, FailureClosesTheGraphicsScreen) {
+    SimRun r = run_entry(
+        [] {
+            runtime::set_screen_mode();
+            runtime::fail(runtime::Error::DiskFull);
+        },
+        "key Enter\n");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+    EXPECT_EQ(r.transcript.substr(0, 12), "\r\nDisk full ");
 }
 
 }  // namespace
