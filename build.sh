@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ clang pkg-config
           libsdl2-dev libpng-dev unifont
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool x11-apps)
+          xvfb xdotool x11-apps valgrind)
 
 install_missing() {
     local missing=()
