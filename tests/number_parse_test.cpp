@@ -1,0 +1,108 @@
+// The answer of a number prompt as a number: the syntax, the type marks, the
+// ranges and the rounding, straight on the parser.
+#include "runtime/number_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+namespace ulpa::runtime {
+namespace {
+
+struct Case {
+    std::string text;
+    NumberStatus status;
+    float value = 0;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) { return os << '"' << c.text << '"'; }
+
+constexpr auto A = NumberStatus::Accepted;
+constexpr auto R = NumberStatus::Rejected;
+constexpr auto O = NumberStatus::Overflow;
+constexpr auto T = NumberStatus::TypeMismatch;
+
+class ParseNumber : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ParseNumber, GivesTheValueOrTheReason) {
+    const Case& c = GetParam();
+    const ParsedNumber got = parse_number(c.text);
+    EXPECT_EQ(got.status, c.status);
+    if (c.status == A) {
+        EXPECT_EQ(got.value, c.value);
+        EXPECT_FALSE(std::signbit(got.value) && got.value == 0) << "minus zero";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decimal, ParseNumber, ::testing::Values(
+    Case{"", A, 0}, Case{"   ", A, 0}, Case{"\t\n ", A, 0},
+    Case{"5", A, 5}, Case{" 5 ", A, 5}, Case{"\t5\n", A, 5},
+    Case{"1 2", A, 12}, Case{"-0.5", A, -0.5f}, Case{"+.5", A, 0.5f}, Case{"5.", A, 5},
+    Case{"- 2 . 5 e - 1", A, -0.25f}, Case{"007", A, 7}, Case{"0.001", A, 0.001f},
+    Case{"2.5E1", A, 25}, Case{"2.5d1", A, 25}, Case{"2.5e+1", A, 25}, Case{"250D-1", A, 25},
+    Case{"1E38", A, 1e38f}, Case{"-0", A, 0}, Case{"-0.0E5", A, 0}, Case{"0E999999999999", A, 0},
+    Case{"1E-50", A, 0}, Case{"-1E-50", A, 0}, Case{"1E-40", A, 1e-40f},
+    Case{"0.1", A, 0.1f}, Case{"3.14159265358979", A, 3.14159265358979f}));
+
+// Once, correctly rounded to single: ties to even, and a digit far behind a
+// tie still decides (through double first these would go the other way).
+INSTANTIATE_TEST_SUITE_P(Rounding, ParseNumber, ::testing::Values(
+    Case{"16777217", A, 16777216.0f}, Case{"16777219", A, 16777220.0f},
+    Case{"16777217.0000000001", A, 16777218.0f},
+    Case{"1.000000059604644775390625", A, 1.0f},
+    Case{"1.00000005960464477539062500001", A, 1.00000011920928955078125f},
+    Case{"3.4028235E38", A, FLT_MAX}, Case{"3.4028235677E38", A, FLT_MAX},
+    Case{"3.4028236E38", O}, Case{"1E39", O}, Case{"-1E39", O}, Case{"1D39", O},
+    Case{"1E99999999999999999999", O}));
+
+INSTANTIATE_TEST_SUITE_P(TypeMarks, ParseNumber, ::testing::Values(
+    Case{"5!", A, 5}, Case{"5#", A, 5}, Case{"5%", A, 5}, Case{"5&", A, 5}, Case{"5 %", A, 5},
+    Case{"2.5E1 ! ", A, 25}, Case{"0.1#", A, 0.1f},
+    Case{"2.5%", A, 2}, Case{"3.5%", A, 4}, Case{"-2.5%", A, -2}, Case{"2.50000001%", A, 3},
+    Case{"0.5%", A, 0}, Case{"0.05%", A, 0}, Case{"1E-30%", A, 0},
+    Case{"32767%", A, 32767}, Case{"-32768%", A, -32768}, Case{"32767.4%", A, 32767},
+    Case{"-32768.5%", A, -32768}, Case{"32767.5%", T}, Case{"40000%", T}, Case{"-32769%", T},
+    Case{"40000&", A, 40000}, Case{"2147483647&", A, 2147483648.0f},
+    Case{"-2147483648&", A, -2147483648.0f}, Case{"2147483648&", T}, Case{"1E10&", T},
+    Case{"1E39!", T}, Case{"1E38!", A, 1e38f}, Case{"1E39#", O}, Case{"1E309#", T},
+    Case{"1E400", O}, Case{"5%%", R}, Case{"5%5", R}, Case{"5&17", R}, Case{"%", R}));
+
+// 16-bit words, two's complement above &H7FFF.
+INSTANTIATE_TEST_SUITE_P(HexAndOctal, ParseNumber, ::testing::Values(
+    Case{"&H1A", A, 26}, Case{"&h1a", A, 26}, Case{" &H10 ", A, 16}, Case{"&17", A, 15},
+    Case{"&O17", A, 15}, Case{"&o17", A, 15}, Case{"&H7FFF", A, 32767}, Case{"&H8000", A, -32768},
+    Case{"&HFFFF", A, -1}, Case{"&O177777", A, -1}, Case{"&177777", A, -1},
+    Case{"&H00000000000000000001", A, 1}, Case{"&H10000", O}, Case{"&O200000", O},
+    Case{"&200000", O}, Case{"&", R}, Case{"&H", R}, Case{"&O", R}, Case{"&8", R}, Case{"&18", R},
+    Case{"&H1G", R}, Case{"& H1", R}, Case{"&H 1A", R}, Case{"&H1 A", R}, Case{"&H1A%", R},
+    Case{"&H1A&", R}, Case{"-&H1", R}, Case{"&H10000x", R}));
+
+INSTANTIATE_TEST_SUITE_P(NotANumber, ParseNumber, ::testing::Values(
+    Case{"5x", R}, Case{"abc", R}, Case{"3,5", R}, Case{"1.2.3", R}, Case{".", R}, Case{"-", R},
+    Case{"+", R}, Case{"- .", R}, Case{"E5", R}, Case{"5E", R}, Case{"5E+", R}, Case{"5 -", R},
+    Case{"1E5E5", R}, Case{"1E39x", R}, Case{"\r5", R}, Case{std::string("5\0", 2), R},
+    Case{"\x81", R}, Case{"5 5 x", R}));
+
+TEST(ParseNumber, TakesEveryDigitOfAFullLine) {
+    // 255 characters, the longest line: the 5 far behind the point still counts.
+    std::string tiny = "0." + std::string(248, '0') + "5E250";
+    ASSERT_EQ(tiny.size(), 255u);
+    EXPECT_EQ(parse_number(tiny), (ParsedNumber{A, 50}));
+    std::string huge = "1" + std::string(254, '0');
+    EXPECT_EQ(parse_number(huge).status, O);
+    std::string zeros(255, '0');
+    EXPECT_EQ(parse_number(zeros), (ParsedNumber{A, 0}));
+}
+
+TEST(ParseNumber, LowerCaseCountsAsUpperCase) {
+    for (const char* text : {"2.5e1", "2.5d1", "&hff", "&o7", "1e39!"}) {
+        std::string upper = text;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(parse_number(text), parse_number(upper)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace ulpa::runtime
