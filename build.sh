@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ clang pkg-config
           libsdl2-dev libpng-dev unifont
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool x11-apps valgrind)
+          xvfb xdotool x11-apps valgrind
+          groff-base man-db desktop-file-utils dpkg-dev file)
 
 install_missing() {
     local missing=()

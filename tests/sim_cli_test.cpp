@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/harness.h"
+#include "ulpa_version.h"
 
 namespace ulpa::test {
 namespace {
@@ -15,6 +16,19 @@ TEST(SimCli, HelpGoesToStandardOutput) {
     EXPECT_EQ(c.exit_code, 0);
     EXPECT_NE(c.out.find("Usage: ulpa-sim [OPTIONS] SCRIPT"), std::string::npos);
     EXPECT_NE(c.out.find("--dos-fail"), std::string::npos);
+    EXPECT_NE(c.out.find("--version"), std::string::npos);
+}
+
+TEST(SimCli, VersionIsTheProjectVersion) {
+    TempDir dir;
+    // Also when a script is named: the version is all that is done.
+    for (const char* args : {"--version", "--version script.txt"}) {
+        Command c = run_sim_binary(args, "key Esc\npass\n");
+        EXPECT_EQ(c.exit_code, 0) << args;
+        EXPECT_EQ(c.out, std::string("ulpa-sim ") + ULPA_VERSION + "\n") << args;
+        EXPECT_EQ(c.err, "") << args;
+    }
+    EXPECT_STRNE(ULPA_VERSION, "");
 }
 
 TEST(SimCli, NoMouseTranscriptAndFinalDump) {

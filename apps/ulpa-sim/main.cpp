@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/sim/sim_host.h"
 #include "runtime/program.h"
+#include "ulpa_version.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ constexpr char kUsage[] =
     "  --final-dump FILE     write the screen to FILE (dump format) as the\n"
     "                        program ends\n"
     "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
     "\n"
     "Script commands, one a line (# starts a comment):\n"
     "  mouse X Y [B]   the mouse is at (X, Y) with buttons B (1 left, 2 right, 4 middle)\n"
@@ -89,6 +91,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "ulpa-sim " ULPA_VERSION "\n";
             return 0;
         } else if (arg == "--no-mouse" && !has_value) {
             options.no_mouse = true;
