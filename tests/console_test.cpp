@@ -1,7 +1,6 @@
 // The text console over the graphics screen, and the key poll.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "runtime/console.h"
 #include "runtime/program.h"
@@ -13,20 +12,9 @@ namespace {
 
 using namespace runtime;
 
-std::function<void()> body;
-SimRun run_body(std::function<void()> f, std::string_view script = "") {
-    body = std::move(f);
-    return run_entry(
-        [] {
-            set_screen_mode();
-            body();
-        },
-        script);
-}
-
 TEST(Console, CharacterReplacesTheWholeCell) {
     static TextCursor after;
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         fill_rectangle(0, 0, 30, 30, 4);
         write_char('A');
         after = text_cursor();
@@ -51,7 +39,7 @@ TEST(Console, FontHasEveryCodePage437Glyph) {
 
 TEST(Console, EightyCharactersLeaveColumn81AndOneLineEnd) {
     static TextCursor mid, end;
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         write_text(std::string(80, 'x'));
         mid = text_cursor();
         line_end();
@@ -66,7 +54,7 @@ TEST(Console, EightyCharactersLeaveColumn81AndOneLineEnd) {
 
 TEST(Console, CharacterAfterColumn80WrapsFirst) {
     static TextCursor end;
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         write_text(std::string(81, 'y'));
         end = text_cursor();
     });
@@ -80,7 +68,7 @@ TEST(Console, CharacterAfterColumn80WrapsFirst) {
 }
 
 TEST(Console, LineEndOnRow29ScrollsPixelRows16To463) {
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         for (int y = 0; y < 480; ++y) fill_rectangle(0, y, 639, y, y % 16);
         text_cursor() = {29, 5};
         line_end();
@@ -100,7 +88,7 @@ TEST(Console, PrintLineFittingRule) {
         static Case now;
         static TextCursor after;
         now = c;
-        SimRun r = run_body([] {
+        SimRun r = run_in_graphics_mode([] {
             text_cursor() = {3, now.column};
             print_line(std::string(now.length, 'z'));
             after = text_cursor();
@@ -112,7 +100,7 @@ TEST(Console, PrintLineFittingRule) {
 
 TEST(Console, BellBeepsWithoutDrawing) {
     static TextCursor after;
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         write_char(7);
         after = text_cursor();
     });
@@ -141,7 +129,7 @@ TEST(PollKey, KeyTexts) {
     got.clear();
     std::string script;
     for (const auto& c : cases) script += std::string("key ") + c.key + "\n";
-    run_body(
+    run_in_graphics_mode(
         [] {
             for (;;) {
                 if (!pc().keyboard.waiting()) pc().host.input(pc(), platform::Need::Key);
@@ -156,7 +144,7 @@ TEST(PollKey, KeyTexts) {
 
 TEST(PollKey, EmptyWhenNoKeyWaits) {
     static KeyText k;
-    run_body([] { k = poll_key(); });
+    run_in_graphics_mode([] { k = poll_key(); });
     EXPECT_EQ(k.size, 0);
     EXPECT_TRUE(k == "");
 }

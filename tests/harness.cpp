@@ -10,6 +10,7 @@
 
 #include "editor/state.h"
 #include "runtime/program.h"
+#include "runtime/screen.h"
 
 namespace ulpa::test {
 
@@ -37,6 +38,20 @@ SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Option
 
 SimRun run_editor(std::string_view script, platform::sim::Options options) {
     return run_entry(editor::ulpa_main, script, std::move(options));
+}
+
+namespace {
+std::function<void()> graphics_body;
+}
+
+SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script) {
+    graphics_body = std::move(body);
+    return run_entry(
+        [] {
+            runtime::set_screen_mode();
+            graphics_body();
+        },
+        script);
 }
 
 TempDir::TempDir() {

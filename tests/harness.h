@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ SimRun run_editor(std::string_view script, platform::sim::Options options = {});
 
 // Runs any program entry on the simulated PC with `script` as its input.
 SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Options options = {});
+
+// Runs `body` as a program that first sets the graphics mode.
+SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script = "");
 
 // A fresh empty directory that is the current directory while it lives.
 class TempDir {

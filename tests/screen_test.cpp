@@ -2,7 +2,6 @@
 // buffer and the failures that end the program.
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -13,18 +12,6 @@ namespace {
 
 using namespace runtime;
 
-// Runs `body` as a program on a fresh machine in mode 12h.
-std::function<void()> body;
-SimRun run_body(std::function<void()> f, std::string_view script = "") {
-    body = std::move(f);
-    return run_entry(
-        [] {
-            set_screen_mode();
-            body();
-        },
-        script);
-}
-
 int count_colour(const SimRun& r, int colour) {
     int n = 0;
     for (int y = 0; y < 480; ++y)
@@ -33,7 +20,7 @@ int count_colour(const SimRun& r, int colour) {
 }
 
 TEST(SetScreenMode, BlackScreenDefaultPaletteCursorHome) {
-    SimRun r = run_body([] {});
+    SimRun r = run_in_graphics_mode([] {});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(count_colour(r, 0), 640 * 480);
     const auto& vga = r.pc->vga;
@@ -52,7 +39,7 @@ class FillRectangle : public testing::TestWithParam<FillCase> {};
 
 TEST_P(FillRectangle, FillsExactlyTheClippedBox) {
     const FillCase c = GetParam();
-    SimRun r = run_body([c] { fill_rectangle(c.x1, c.y1, c.x2, c.y2, 9); });
+    SimRun r = run_in_graphics_mode([c] { fill_rectangle(c.x1, c.y1, c.x2, c.y2, 9); });
     ASSERT_EQ(r.exit_code, 0);
     int expected = c.left > c.right ? 0 : (c.right - c.left + 1) * (c.bottom - c.top + 1);
     EXPECT_EQ(count_colour(r, 9), expected);
@@ -71,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillRectangle,
                                          FillCase{5, 5, 5, 5, 5, 5, 5, 5}));
 
 TEST(FillRectangle, RealCornersRoundHalvesToEven) {
-    SimRun r = run_body([] { fill_rectangle(Real{10.5f}, Real{11.5f}, Real{12.5f}, Real{12.5f}, 3); });
+    SimRun r = run_in_graphics_mode([] { fill_rectangle(Real{10.5f}, Real{11.5f}, Real{12.5f}, Real{12.5f}, 3); });
     // 10.5 -> 10, 11.5 -> 12, 12.5 -> 12: x 10..12 on row 12 alone.
     EXPECT_EQ(count_colour(r, 3), 3);
     EXPECT_EQ(r.pixel(10, 12), 3);
@@ -84,7 +71,7 @@ TEST(ToInteger, NearestWithTiesToEven) {
     std::vector<int> got;
     static std::vector<std::pair<float, int>>* all = &cases;
     static std::vector<int>* out = &got;
-    run_body([] {
+    run_in_graphics_mode([] {
         for (auto [v, want] : *all) out->push_back(to_integer(v));
     });
     ASSERT_EQ(got.size(), cases.size());
@@ -94,7 +81,7 @@ TEST(ToInteger, NearestWithTiesToEven) {
 TEST(PixelOffScreen, SetSkipsAndReadGivesMinusOne) {
     static std::vector<int> reads;
     reads.clear();
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         set_pixel(640, 10, 5);
         set_pixel(5, 480, 5);
         set_pixel(Real{-0.6f}, Real{3.f}, 5);
@@ -117,7 +104,7 @@ class FatalPrimitive : public testing::TestWithParam<FailCase> {};
 
 TEST_P(FatalPrimitive, EndsWithTheReportAndExit255) {
     const FailCase c = GetParam();
-    SimRun r = run_body(c.call, "key x\n");
+    SimRun r = run_in_graphics_mode(c.call, "key x\n");
     EXPECT_EQ(r.exit_code, 255);
     std::string head = std::string("\r\n") + c.message + " in line 0 of module ULPA     at address ";
     EXPECT_EQ(r.transcript.substr(0, head.size()), head);
@@ -151,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Block, LayoutIsWidthHeightThenPlanesPerRow) {
     static std::array<std::uint8_t, 374> buf;
     buf.fill(0xEE);
-    run_body([] {
+    run_in_graphics_mode([] {
         // A 10 x 2 block: row 0 has colour 5 (planes 0 and 2) at column 0 and
         // colour 8 (plane 3) at column 9; row 1 is colour 15 throughout.
         set_pixel(100, 50, 5);
@@ -171,7 +158,7 @@ TEST(Block, LayoutIsWidthHeightThenPlanesPerRow) {
 
 TEST(Block, RestoreCopiesAsIsAndMayBeRepeated) {
     static std::array<std::uint8_t, 132> buf;  // exactly enough for 10 x 16
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         for (int i = 0; i < 16; ++i) fill_rectangle(0, i, 9, i, i);
         save_block(0, 0, 9, 15, buf);
         fill_rectangle(300, 200, 320, 220, 12);
