@@ -1,11 +1,41 @@
 // The palette bar, the colour strip, colour picking and painting.
+//
+// The picture lives only on the screen: painting writes it and picking reads
+// it back, each with the arrow taken off first, so that the arrow is never
+// read as picture nor painted over and then put back.
+#include <cmath>
+
 #include "editor/state.h"
+#include "runtime/screen.h"
 
 namespace ulpa::editor {
 
-void draw_palette() {}
-void draw_colour_strip() {}
-void pick_colour() {}
-void paint_cell() {}
+using runtime::Real;
+
+void draw_palette() {
+    // Each swatch is one column wider than it shows; the next one covers that
+    // column, and the fill clips the last one at the screen's edge.
+    for (Real i = 0; i <= 15; i += 1) {
+        const Real left = i * kSwatchWidth;
+        runtime::fill_rectangle(left, Real{0}, left + kSwatchWidth, Real{kPaletteBottom}, runtime::to_integer(i));
+    }
+}
+
+void draw_colour_strip() { runtime::fill_rectangle(0, 0, kScreenRight, kStripBottom, state.colour); }
+
+void pick_colour() {
+    restore_under_pointer();
+    state.colour = runtime::read_pixel(int{state.x}, int{state.y});
+    draw_colour_strip();
+    show_pointer();  // saves the block after the strip is redrawn under it
+}
+
+void paint_cell() {
+    restore_under_pointer();
+    const Real cx = std::floor(static_cast<Real>(state.x) / kCellSize) * kCellSize;
+    const Real cy = std::floor(static_cast<Real>(state.y) / kCellSize) * kCellSize;
+    runtime::fill_rectangle(cx, cy, cx + (kCellSize - 1), cy + (kCellSize - 1), state.colour);
+    show_pointer();
+}
 
 }  // namespace ulpa::editor
