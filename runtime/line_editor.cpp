@@ -1,0 +1,223 @@
+#include "runtime/line_editor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/keys.h"
+#include "runtime/console.h"
+#include "runtime/program.h"
+
+namespace ulpa::runtime {
+
+namespace {
+
+constexpr std::uint8_t kInvert = 15;
+constexpr int kInsertMarkTop = kCellHeight / 2;  // the lower half of the cell
+
+// The editing keys by what the keyboard BIOS gives for them: a character for
+// the first four, a scan code (character 0, or 224 from the grey block) for
+// the rest.
+struct EditKeys {
+    std::uint8_t enter, backspace, esc, ctrl_c;
+    std::uint8_t del, ins, home, end, left, right, up, down;
+};
+
+const EditKeys& edit_keys() {
+    static const EditKeys keys = [] {
+        auto ch = [](std::string_view name) { return platform::key_by_name(name)->ch; };
+        auto scan = [](std::string_view name) { return platform::key_by_name(name)->scan; };
+        return EditKeys{ch("Enter"), ch("Backspace"), ch("Esc"), ch("Ctrl+C"),
+                        scan("Del"), scan("Ins"), scan("Home"), scan("End"),
+                        scan("Left"), scan("Right"), scan("Up"), scan("Down")};
+    }();
+    return keys;
+}
+
+bool graphics() { return pc().vga.mode == platform::kGraphicsMode; }
+
+}  // namespace
+
+LineEditor::LineEditor() {
+    // After a character in column 80 the next one goes to the next row; the
+    // editing position needs its cell now, so the row is made at once.
+    if (text_cursor().column > kTextColumns) put_line_end();
+    start_row_ = text_cursor().row;
+    start_column_ = text_cursor().column;
+    show_mark();
+}
+
+LineEditor::Cell LineEditor::cell(int index) const {
+    const int offset = start_column_ - 1 + index;
+    return {start_row_ + offset / kTextColumns, offset % kTextColumns + 1};
+}
+
+// The line's rows on the screen reach down to the cell of `index`, made one by
+// one with line ends from the line's last row. A line end on the last row of
+// the text window scrolls it, and the line moves up with it.
+void LineEditor::make_room_for(int index) {
+    const int needed = (start_column_ - 1 + index) / kTextColumns + 1;
+    while (rows_ < needed) {
+        const int last = start_row_ + rows_ - 1;
+        text_cursor() = TextCursor{last, kTextColumns + 1};
+        put_line_end();
+        if (text_cursor().row == last) --start_row_;
+        ++rows_;
+    }
+}
+
+// The characters from `index` to the end in their cells, and blanks where
+// characters stood before the line got shorter.
+void LineEditor::redraw_from(int index) {
+    for (int i = index; i < length_; ++i) {
+        const Cell at = cell(i);
+        draw_glyph(at.row, at.column, buffer_[static_cast<std::size_t>(i)]);
+    }
+    for (int i = std::max(index, length_); i < shown_; ++i) {
+        const Cell at = cell(i);
+        draw_glyph(at.row, at.column, ' ');
+    }
+    shown_ = length_;
+}
+
+void LineEditor::invert(Cell at, int first_pixel_row) {
+    auto& vga = pc().vga;
+    const int x0 = (at.column - 1) * kCellWidth;
+    const int y0 = (at.row - 1) * kCellHeight;
+    for (int y = y0 + first_pixel_row; y < y0 + kCellHeight; ++y)
+        for (int x = x0; x < x0 + kCellWidth; ++x) vga.plot(x, y, vga.at(x, y) ^ kInvert);
+}
+
+void LineEditor::show_mark() {
+    if (mark_shown_ || !graphics()) return;
+    mark_ = cell(position_);
+    mark_top_ = inserting_ ? kInsertMarkTop : 0;
+    invert(mark_, mark_top_);
+    mark_shown_ = true;
+}
+
+// Inverting again gives back exactly what the cell held.
+void LineEditor::hide_mark() {
+    if (!mark_shown_) return;
+    invert(mark_, mark_top_);
+    mark_shown_ = false;
+}
+
+void LineEditor::type(std::uint8_t c) {
+    const bool grows = inserting_ || position_ == length_;
+    if (grows && length_ == kCapacity) {
+        beep();
+        return;
+    }
+    auto* at = buffer_.data() + position_;
+    if (inserting_) std::memmove(at + 1, at, static_cast<std::size_t>(length_ - position_));
+    *at = c;
+    if (grows) ++length_;
+    make_room_for(length_);
+    if (inserting_) {
+        redraw_from(position_);
+    } else {
+        const Cell here = cell(position_);
+        draw_glyph(here.row, here.column, c);
+        shown_ = std::max(shown_, length_);
+    }
+    ++position_;
+}
+
+void LineEditor::erase(int index) {
+    auto* at = buffer_.data() + index;
+    std::memmove(at, at + 1, static_cast<std::size_t>(length_ - index - 1));
+    --length_;
+    redraw_from(index);
+}
+
+void LineEditor::end_line(Outcome how) {
+    outcome_ = how;
+    log_text(text());
+    if (how == Outcome::Entered) {
+        const Cell here = cell(position_);
+        text_cursor() = TextCursor{here.row, here.column};
+        line_end();
+    } else {
+        // "*Break*" follows the typed text straight away.
+        const Cell end = cell(length_);
+        text_cursor() = TextCursor{end.row, end.column};
+    }
+}
+
+LineEditor::Outcome LineEditor::press(platform::KeyPair key) {
+    if (outcome_ != Outcome::Editing) return outcome_;
+    const EditKeys& k = edit_keys();
+    hide_mark();
+
+    // Keys without a character come as 0 and a scan code, or as 224 or 240
+    // and a scan code from the grey cursor block; Ctrl+Break leaves 0 and 0.
+    const bool extended = key.ch == 0 || ((key.ch == 224 || key.ch == 240) && key.scan != 0);
+    if (extended) {
+        const std::uint8_t s = key.scan;
+        if (s == 0) {
+            end_line(Outcome::Break);
+            return outcome_;
+        }
+        if (s == k.del) {
+            if (position_ < length_) erase(position_);
+        } else if (s == k.ins) {
+            inserting_ = !inserting_;
+        } else if (s == k.left) {
+            inserting_ = false;
+            if (position_ > 0) --position_;
+        } else if (s == k.right) {
+            inserting_ = false;
+            if (position_ < length_)
+                ++position_;
+            else
+                type(' ');
+        } else if (s == k.home) {
+            inserting_ = false;
+            position_ = 0;
+        } else if (s == k.end) {
+            inserting_ = false;
+            position_ = length_;
+        } else if (s == k.up || s == k.down) {
+            beep();
+        }
+    } else if (key.ch >= ' ') {
+        type(key.ch);
+    } else if (key.ch == k.enter) {
+        inserting_ = false;
+        end_line(Outcome::Entered);
+        return outcome_;
+    } else if (key.ch == k.ctrl_c) {
+        end_line(Outcome::Break);
+        return outcome_;
+    } else if (key.ch == k.backspace) {
+        if (position_ > 0) {
+            --position_;
+            erase(position_);
+        } else if (length_ > 0) {
+            erase(0);
+        }
+    } else if (key.ch == k.esc) {
+        inserting_ = false;
+        length_ = 0;
+        position_ = 0;
+        redraw_from(0);
+    }
+    // Other control characters and keys do nothing.
+    show_mark();
+    return outcome_;
+}
+
+std::string_view read_line(LineEditor& editor) {
+    for (;;) {
+        switch (editor.press(pc().wait_key())) {
+            case LineEditor::Outcome::Editing:
+                break;
+            case LineEditor::Outcome::Entered:
+                return editor.text();
+            case LineEditor::Outcome::Break:
+                break_end();
+        }
+    }
+}
+
+}  // namespace ulpa::runtime
