@@ -2,6 +2,7 @@
 # Set-up, build and run in one step, on Debian 12 or a close relative.
 #   ./build.sh run    install what is missing, build, start the editor
 #   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh deb    install what is missing, build, make build/ulpa_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -44,8 +45,13 @@ case "${1:-}" in
         build asan
         ctest --preset asan -j "$(nproc)"
         ;;
+    deb)
+        install_missing
+        build default
+        (cd build && cpack -G DEB)
+        ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|deb" >&2
         exit 2
         ;;
 esac

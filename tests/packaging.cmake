@@ -10,3 +10,29 @@ if(ULPA_GROFF)
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_manpage.cmake)
   endforeach()
 endif()
+
+# The Debian package, built from this tree and unpacked into a scratch root. A
+# package of a sanitizer build is not what anyone installs.
+find_program(ULPA_DPKG dpkg)
+find_program(ULPA_DPKG_DEB dpkg-deb)
+find_program(ULPA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ULPA_SANITIZE)
+elseif(NOT ULPA_DPKG OR NOT ULPA_DPKG_DEB OR NOT ULPA_DPKG_SHLIBDEPS)
+  message(STATUS "No Debian package test: dpkg-shlibdeps not found (Debian package dpkg-dev)")
+else()
+  add_test(NAME packaging.deb
+           COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                   -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/packaging-deb
+                   -DPROGRAMS_FILE=${PROJECT_BINARY_DIR}/packaging/programs.txt -DVERSION=${PROJECT_VERSION}
+                   -DDPKG=${ULPA_DPKG} -DDPKG_DEB=${ULPA_DPKG_DEB}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
+  set_tests_properties(packaging.deb PROPERTIES TIMEOUT 120)
+endif()
+
+# The desktop entry by the freedesktop.org rules; any remark at all fails it.
+find_program(ULPA_DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(ULPA_DESKTOP_FILE_VALIDATE)
+  add_test(NAME packaging.desktop_entry
+           COMMAND ${ULPA_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/desktop/ulpa.desktop)
+  set_tests_properties(packaging.desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+endif()
