@@ -1,0 +1,86 @@
+// The desktop host: the screen in a window, input from the window system,
+// files in the current directory, the beep through the sound card.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/posix_files.h"
+#include "platform/sdl/input_queue.h"
+#include "platform/sdl/sdl_keys.h"
+
+namespace ulpa::platform::sdl {
+
+class SdlHost : public Host {
+public:
+    SdlHost();
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // The machine this host serves; call before the program runs.
+    void attach(Machine& pc) { pc_ = &pc; }
+
+    bool open_display() override;
+    void close_display(const Machine& pc) override;
+    void input(Machine& pc, Need need) override;
+    int file_create(std::string_view name, int& handle) override { return files_.create(name, handle); }
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override {
+        return files_.write(handle, data, size, written);
+    }
+    int file_close(int handle) override { return files_.close(handle); }
+    void console_out(std::uint8_t byte) override;
+    void beep() override;
+
+private:
+    bool refuse_display(const char* why, const char* detail);
+    void close_window();
+
+    void pump();
+    void handle(const SDL_Event& e);
+    // Waits at most `ms` for an event and handles it with any that follow.
+    void wait(int ms);
+
+    void input_mouse(Machine& pc);
+    void input_key(Machine& pc);
+    void input_pause(Machine& pc);
+
+    // True when the window does not show what video memory holds.
+    bool stale(const Vga& vga);
+    bool frame_due() const;
+    void present(const Vga& vga);
+
+    void stop_finished_tone();
+
+    Machine* pc_ = nullptr;
+    PosixFiles files_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool fullscreen_ = false;
+    bool quit_ = false;           // the window was closed
+    bool expose_ = false;         // the window system lost the window's contents
+
+    InputQueue queue_;
+    KeyTranslator keys_;
+    std::uint16_t buttons_ = 0;
+
+    // What the window shows: video memory and colours at the last present.
+    std::uint64_t presented_writes_ = 0;
+    std::vector<std::uint8_t> shown_;
+    std::array<std::uint32_t, 16> shown_colours_{};
+    std::uint64_t last_present_ms_ = 0;
+    std::uint64_t frame_ms_ = 16;
+
+    bool audio_tried_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<std::int16_t> tone_;
+    bool tone_playing_ = false;
+};
+
+}  // namespace ulpa::platform::sdl

@@ -1,0 +1,23 @@
+# The desktop front end: its pieces that need no window, as unit tests, and
+# the real window under an X server of its own.
+if(NOT ULPA_WINDOW)
+  return()
+endif()
+
+file(GLOB ULPA_WINDOW_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*_test.cpp)
+add_executable(ulpa_window_tests ${ULPA_WINDOW_TEST_SOURCES})
+target_link_libraries(ulpa_window_tests PRIVATE ulpa_host_sdl GTest::gtest GTest::gtest_main)
+gtest_discover_tests(ulpa_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
+
+find_package(X11 REQUIRED)
+add_executable(xwd_probe window/xwd_probe.cpp)
+target_link_libraries(xwd_probe PRIVATE PNG::PNG)
+add_executable(x_close window/x_close.cpp)
+target_link_libraries(x_close PRIVATE X11::X11)
+
+foreach(case esc close nodisplay)
+  add_test(NAME window.${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_test.sh ${case}
+      $<TARGET_FILE:ulpa> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:x_close> ${CMAKE_CURRENT_BINARY_DIR}/window)
+  set_tests_properties(window.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

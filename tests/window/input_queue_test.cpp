@@ -1,0 +1,136 @@
+// The window's mouse and key events on their way to the program's mouse reads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sdl/input_queue.h"
+
+namespace {
+
+using ulpa::platform::KeyPair;
+using ulpa::platform::Keyboard;
+using ulpa::platform::sdl::InputQueue;
+using ulpa::platform::sdl::MouseState;
+
+struct Read {
+    bool mouse;
+    MouseState sample;
+    std::vector<KeyPair> keys;  // what reached the keyboard buffer with it
+};
+
+Read read(InputQueue& q) {
+    Keyboard kb;
+    Read r{};
+    r.mouse = q.take(kb, r.sample).mouse;
+    while (kb.waiting()) r.keys.push_back(kb.take());
+    return r;
+}
+
+constexpr KeyPair kS{'s', 31};
+constexpr KeyPair kEsc{27, 1};
+
+TEST(InputQueue, EveryReportedStateReachesOneReadInOrder) {
+    InputQueue q;
+    // A fast drag across three cells, then the release.
+    const MouseState drag[] = {{100, 100, 1}, {110, 100, 1}, {120, 100, 1}, {130, 101, 1}, {130, 101, 0}};
+    for (auto m : drag) q.mouse(m);
+    for (auto m : drag) {
+        Read r = read(q);
+        ASSERT_TRUE(r.mouse);
+        EXPECT_EQ(r.sample, m);
+        EXPECT_TRUE(r.keys.empty());
+    }
+    EXPECT_FALSE(read(q).mouse);
+    EXPECT_TRUE(q.empty());
+}
+
+TEST(InputQueue, ClickShorterThanAPassIsSeen) {
+    InputQueue q;
+    q.mouse({50, 60, 1});
+    q.mouse({50, 60, 0});
+    EXPECT_EQ(read(q).sample.buttons, 1);
+    EXPECT_EQ(read(q).sample.buttons, 0);
+}
+
+TEST(InputQueue, KeyWaitsBehindTheMouseStatesBeforeIt) {
+    InputQueue q;
+    q.mouse({1, 1, 1});
+    q.mouse({2, 1, 1});
+    q.key(kS);  // pressed once the drag had reached (2, 1)
+    q.mouse({3, 1, 1});
+
+    Read r = read(q);
+    EXPECT_EQ(r.sample, (MouseState{1, 1, 1}));
+    EXPECT_TRUE(r.keys.empty());
+    r = read(q);
+    EXPECT_EQ(r.sample, (MouseState{2, 1, 1}));
+    EXPECT_EQ(r.keys, std::vector<KeyPair>{kS});  // seen in the pass of the sample it followed
+    r = read(q);
+    EXPECT_EQ(r.sample, (MouseState{3, 1, 1}));
+    EXPECT_TRUE(r.keys.empty());
+}
+
+TEST(InputQueue, KeyBeforeAnyNewMouseStateComesWithTheOldSample) {
+    InputQueue q;
+    q.key(kEsc);
+    q.mouse({9, 9, 0});
+    Read r = read(q);
+    EXPECT_FALSE(r.mouse);
+    EXPECT_EQ(r.keys, std::vector<KeyPair>{kEsc});
+    EXPECT_EQ(read(q).sample, (MouseState{9, 9, 0}));
+}
+
+TEST(InputQueue, WhileTheMouseIsNotReadItCollapsesToTheLatestState) {
+    InputQueue q;
+    q.mouse({1, 2, 0});
+    q.key({'5', 6});
+    q.mouse({3, 4, 1});
+    q.key({13, 28});
+    q.mouse({5, 6, 0});
+    Keyboard kb;
+    q.collapse(kb);
+    ASSERT_EQ(kb.buffer.size(), 2u);
+    EXPECT_EQ(kb.take(), (KeyPair{'5', 6}));
+    EXPECT_EQ(kb.take(), (KeyPair{13, 28}));
+    Read r = read(q);
+    EXPECT_TRUE(r.mouse);
+    EXPECT_EQ(r.sample, (MouseState{5, 6, 0}));
+    EXPECT_FALSE(read(q).mouse);
+
+    // With no mouse state queued nothing is left behind.
+    q.key(kS);
+    q.collapse(kb);
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(kb.take(), kS);
+}
+
+TEST(InputQueue, FullQueueKeepsOrderAndNeverLosesTheLatestState) {
+    InputQueue q;
+    const int n = static_cast<int>(InputQueue::kCapacity);
+    for (int i = 0; i < n + 10; ++i) q.mouse({i, 0, 0});
+    EXPECT_EQ(q.size(), InputQueue::kCapacity);
+    for (int i = 0; i < n - 1; ++i) ASSERT_EQ(read(q).sample.x, i);
+    EXPECT_EQ(read(q).sample.x, n + 9);  // the path in between is given up, the end of it is not
+    EXPECT_FALSE(read(q).mouse);
+}
+
+TEST(InputQueue, FullQueueBehindAKeyStillGivesTheLatestState) {
+    InputQueue q;
+    const int n = static_cast<int>(InputQueue::kCapacity);
+    for (int i = 0; i < n - 1; ++i) q.mouse({i, 0, 0});
+    q.key(kS);
+    q.mouse({7000, 1, 2});
+    q.key(kEsc);  // no room: dropped, as a full keyboard buffer drops a key
+    std::vector<KeyPair> keys;
+    int last = -1;
+    for (;;) {
+        Read r = read(q);
+        if (!r.mouse && r.keys.empty()) break;
+        keys.insert(keys.end(), r.keys.begin(), r.keys.end());
+        if (r.mouse) last = r.sample.x;
+    }
+    EXPECT_EQ(keys, std::vector<KeyPair>{kS});
+    EXPECT_EQ(last, 7000);
+}
+
+}  // namespace
