@@ -4,8 +4,9 @@
 #   window_test.sh CASE ULPA XWD_PROBE X_CLOSE OUTDIR
 #
 # CASE is one of
-#   esc        start, move the mouse, screenshot the black screen, ignored
-#              keys, Esc: exit code 0
+#   esc        start, drag across the canvas, screenshot the black screen
+#              with the palette bar, the painted cells and the arrow,
+#              ignored keys, Esc: exit code 0
 #   close      the window's close button ends the program normally: exit code 0
 #   nodisplay  without a display the failure report reaches the terminal: 255
 #
@@ -82,24 +83,44 @@ if [ "$case_name" = close ]; then
     exit 0
 fi
 
-# Move across the window in steps; every move goes somewhere new.
-for pos in "200 100" "640 480" "1000 800" "300 700"; do
-    # shellcheck disable=SC2086
-    timeout 5 xdotool mousemove --window "$wid" --sync $pos || fail "mouse move to $pos failed"
-done
-
-# The canvas (screen rows 240..479 at 2x, away from the pointer at the top
-# left) must be all black, and the root window around the window still white.
+# Window pixels are screen pixels at 2x: (wx, wy) is screen (wx / 2, wy / 2).
 mkdir -p "$outdir"
-black=
-for _ in $(seq 50); do
-    timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"
-    canvas=$("$probe" "$work/shot.xwd" "$X" $((Y + 480)) 1280 480) || fail "cannot read the screenshot"
-    if [ "$canvas" = "000000 614400" ]; then black=yes; break; fi
-    sleep 0.1
-done
+shot() { timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"; }
+# The colours in a rectangle of the window, given in screen pixels: "RRGGBB COUNT" lines.
+colours() { "$probe" "$work/shot.xwd" $((X + 2 * $1)) $((Y + 2 * $2)) $((2 * $3)) $((2 * $4)); }
+move() { timeout 5 xdotool mousemove --window "$wid" --sync "$1" "$2" || fail "mouse move to $1 $2 failed"; }
+# Waits (bounded) until the rectangle holds exactly the one colour.
+expect_all() {
+    local want="$5 $((4 * $3 * $4))" got=
+    for _ in $(seq 50); do
+        shot
+        got=$(colours "$1" "$2" "$3" "$4") || fail "cannot read the screenshot"
+        [ "$got" = "$want" ] && return 0
+        sleep 0.1
+    done
+    "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$outdir/window.png" >/dev/null
+    fail "$6: screen ($1, $2) size $3 x $4 holds $(echo "$got" | head -n3 | tr '\n' ' ') (see $outdir/window.png)"
+}
+
+# A fast drag along cell row 6 (y 100..109), one move per cell, every one
+# painted in the current colour 15; then the pointer rests on the canvas.
+move 100 200
+timeout 5 xdotool mousedown 1 || fail "mousedown failed"
+for wx in $(seq 120 20 500); do move "$wx" 200; done
+timeout 5 xdotool mouseup 1 || fail "mouseup failed"
+move 900 700
+
+expect_all 50 100 210 10 FFFFFF "the drag did not paint every cell it crossed"
+expect_all 0 0 640 6 FFFFFF "the colour strip is not white"
+expect_all 40 6 40 34 0000AA "swatch 1 is not blue"
+expect_all 160 6 40 34 AA0000 "swatch 4 is not red"
+expect_all 560 6 40 34 FFFF55 "swatch 14 is not yellow"
+expect_all 480 40 160 440 000000 "the canvas is not black"
+expect_all 0 120 440 360 000000 "the canvas is not black"
+# The arrow stands where the mouse is: screen (450, 350).
+colours 450 350 10 16 | grep -q '^FFFFFF ' || fail "no arrow at the mouse position"
+colours 440 330 10 20 | grep -qv '^000000 ' && fail "arrow drawn away from the mouse position"
 "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$outdir/window.png" >/dev/null
-[ -n "$black" ] || fail "the canvas is not black: $(echo "$canvas" | head -n3 | tr '\n' ' ') (see $outdir/window.png)"
 above=$("$probe" "$work/shot.xwd" 0 0 1600 "$Y") || fail "cannot read the screenshot"
 [ "$above" = "FFFFFF $((1600 * Y))" ] || fail "the root window above the window is not white: $above"
 
@@ -108,4 +129,4 @@ timeout 5 xdotool key x F1 Up Return space || fail "xdotool key failed"
 timeout 5 xdotool key Escape || fail "xdotool key Escape failed"
 finish
 [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat -A "$work/stdout")"
-echo "ok: black screen in a 1280x960 window, Esc ends with exit code 0 (screenshot: $outdir/window.png)"
+echo "ok: a 1280x960 window, palette, drag, arrow, Esc ends with exit code 0 (screenshot: $outdir/window.png)"
