@@ -36,3 +36,7 @@ if(ULPA_DESKTOP_FILE_VALIDATE)
            COMMAND ${ULPA_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/desktop/ulpa.desktop)
   set_tests_properties(packaging.desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION ".")
 endif()
+
+# tests/icon_test.cpp reads the icons that the build paints.
+target_compile_definitions(ulpa_tests PRIVATE ULPA_ICON_DIR="${PROJECT_BINARY_DIR}/icon/hicolor")
+add_dependencies(ulpa_tests ulpa_icon)
