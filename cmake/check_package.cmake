@@ -140,11 +140,21 @@ endif()
 
 # --- run from the unpacked tree -------------------------------------------------
 run(out ${DPKG} -x ${debs} ${SCRATCH}/root)
+# The command-line tools answer --version and --help the usual way; the
+# editor itself takes no arguments.
+foreach(program ulpa-sim ulpa-view)
+  if(program IN_LIST programs)
+    run(version ${SCRATCH}/root/usr/bin/${program} --version)
+    if(NOT version STREQUAL "${program} ${VERSION}\n")
+      fail("${program} --version printed '${version}'")
+    endif()
+    run(help ${SCRATCH}/root/usr/bin/${program} --help)
+    if(NOT help MATCHES "^Usage: ${program} ")
+      fail("${program} --help printed '${help}'")
+    endif()
+  endif()
+endforeach()
 set(sim ${SCRATCH}/root/usr/bin/ulpa-sim)
-run(version ${sim} --version)
-if(NOT version STREQUAL "ulpa-sim ${VERSION}\n")
-  fail("ulpa-sim --version printed '${version}'")
-endif()
 file(WRITE ${SCRATCH}/run/empty.txt "")
 execute_process(COMMAND ${sim} --no-mouse empty.txt WORKING_DIRECTORY ${SCRATCH}/run
                 RESULT_VARIABLE rc OUTPUT_FILE ${SCRATCH}/run/out.bin ERROR_VARIABLE err)
