@@ -80,9 +80,11 @@ int PosixFiles::create(std::string_view name, int& handle) {
     std::string target(name);
     struct stat st {};
     mode_t mode = 0;
-    if (::lstat(target.c_str(), &st) == 0) {
+    // Through a symbolic link: what the name leads to decides, and the new file
+    // gets that file's permissions, never the link's own.
+    if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return dos::kAccessDenied;
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 0777;
     } else if (errno != ENOENT) {
         return dos_error_from_errno(errno, FileCall::Create);
     } else {

@@ -28,11 +28,12 @@ Error file_error(FileOp op, int code) {
             return Error::DeviceFault;
         case dos::kAccessDenied:
             return Error::PathFileAccessError;
-        case dos::kInsufficientDiskSpace:
-            return Error::DiskFull;
         default:
             break;
     }
+    // DOS itself reports a full disk only as a short write; a host that can
+    // only tell it when the data is flushed says so with this code.
+    if (code == dos::kInsufficientDiskSpace && op != FileOp::Create) return Error::DiskFull;
     if (dos::is_disk_hardware(code)) return Error::DeviceIoError;
     if (op != FileOp::Create) return Error::PathFileAccessError;
     if (code == dos::kPathNotFound) return Error::PathNotFound;
