@@ -1,8 +1,105 @@
 // The picture export: ulpa.bas, a program that redraws the picture.
+#include <cstddef>
+#include <string_view>
+
 #include "editor/state.h"
+#include "runtime/console.h"
+#include "runtime/file.h"
+#include "runtime/number_input.h"
+#include "runtime/number_text.h"
+#include "runtime/screen.h"
 
 namespace ulpa::editor {
 
-void export_picture() {}
+namespace {
+
+using runtime::Real;
+
+constexpr char kFileName[] = "ulpa.bas";
+constexpr char kPrompt[] = "Pisteen koko ulpaa avatessa (1-10): ";
+constexpr Real kLastColumn = 63;  // 64 cells a row
+constexpr Real kLastRow = 43;     // 44 rows
+
+// Lines 3 to 9 of the picture program, after the point size.
+constexpr std::string_view kDrawingLoop[] = {
+    "FOR y = 0 TO 43",
+    "  FOR x = 0 TO 63",
+    "    READ piste",
+    "    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF",
+    "  NEXT x",
+    "NEXT y",
+    "",
+};
+
+// The screen as it was before the prompt. The prompt, the answer and every
+// "Redo from start" are written into the picture (and a line end on the last
+// text row scrolls it), yet the picture is what the export reads and what the
+// user goes on painting; so it is put back whole after the answer.
+runtime::ScreenCopy before_prompt;
+
+// One line of the picture program, built in place and written with its CR LF.
+// The longest, a DATA line, is 196 characters.
+class Line {
+public:
+    void put(char c) { bytes_[size_++] = c; }
+    void put(std::string_view text) {
+        for (char c : text) put(c);
+    }
+    void write() {
+        put('\r');
+        put('\n');
+        runtime::write_output(std::string_view(bytes_, size_));
+        size_ = 0;
+    }
+
+private:
+    char bytes_[256];
+    std::size_t size_ = 0;
+};
+
+// A colour index as two decimal digits: "00" .. "15".
+void put_colour_code(Line& line, std::int16_t v) {
+    line.put(static_cast<char>('0' + v / 10));
+    line.put(static_cast<char>('0' + v % 10));
+}
+
+}  // namespace
+
+void export_picture() {
+    restore_under_pointer();
+
+    runtime::copy_screen(before_prompt);
+    runtime::text_cursor() = runtime::TextCursor{1, 1};
+    const Real pistekoko = runtime::input_number(kPrompt);
+    runtime::restore_screen(before_prompt);
+
+    draw_palette();
+    draw_colour_strip();
+
+    runtime::open_output(kFileName);
+    Line line;
+    line.put("SCREEN 12");
+    line.write();
+    line.put("pistekoko =");
+    line.put(runtime::number_text(pistekoko).view());
+    line.put(' ');
+    line.write();
+    for (std::string_view text : kDrawingLoop) {
+        line.put(text);
+        line.write();
+    }
+    // One pixel a cell, its top-left one.
+    for (Real r = 0; r <= kLastRow; ++r) {
+        line.put("DATA ");
+        for (Real c = 0; c <= kLastColumn; ++c) {
+            put_colour_code(line, runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize));
+            if (c < kLastColumn) line.put(',');
+        }
+        line.write();
+    }
+    runtime::close_output();
+
+    show_pointer();
+}
 
 }  // namespace ulpa::editor

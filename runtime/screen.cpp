@@ -118,4 +118,12 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
     vga.stored(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
 }
 
+void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().vga.pixels.data(), copy.size()); }
+
+void restore_screen(const ScreenCopy& copy) {
+    auto& vga = pc().vga;
+    std::memcpy(vga.pixels.data(), copy.data(), copy.size());
+    vga.stored(copy.size());
+}
+
 }  // namespace ulpa::runtime

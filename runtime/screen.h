@@ -6,6 +6,7 @@
 // whose nearest integer lies outside -32768..32767 fails with "Overflow".
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,5 +45,11 @@ constexpr std::size_t block_size(int w, int h) {
 }
 void save_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer);
 void restore_block(int x, int y, std::span<const std::uint8_t> buffer);
+
+// The whole screen, one colour index a pixel, rows top first: taken before
+// text may run over the picture, and put back exactly afterwards.
+using ScreenCopy = std::array<std::uint8_t, (kScreenRight + 1) * (kScreenBottom + 1)>;
+void copy_screen(ScreenCopy& copy);
+void restore_screen(const ScreenCopy& copy);
 
 }  // namespace ulpa::runtime
