@@ -1,0 +1,71 @@
+// One complete export: the point size answered at the prompt, ulpa.bas
+// written (and flushed to the disk) in a fresh directory. Once on the disk of
+// the temporary directory, once in memory (/dev/shm) where the flush costs
+// nothing: the difference is the file system's share.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "editor/state.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "platform/sim/sim_host.h"
+#include "runtime/program.h"
+#include "runtime/screen.h"
+
+namespace {
+
+using namespace ulpa;
+
+benchmark::State* running = nullptr;
+
+// A painted picture with the arrow on it, then export after export.
+void exports() {
+    runtime::set_screen_mode();
+    editor::state = editor::State{};
+    editor::draw_palette();
+    for (int i = 0; i < 64 * 44; i += 7)
+        runtime::fill_rectangle(i % 64 * 10, 40 + i / 64 * 10, i % 64 * 10 + 9, 49 + i / 64 * 10, i % 16);
+    editor::state.colour = 12;
+    editor::draw_colour_strip();
+    editor::state.x = 333;
+    editor::state.y = 222;
+    editor::show_pointer();
+    auto& keyboard = runtime::pc().keyboard;
+    for (auto _ : *running) {
+        keyboard.type(platform::key_for_char('5'));
+        keyboard.type(*platform::key_by_name("Enter"));
+        editor::export_picture();
+    }
+}
+
+void export_in(benchmark::State& state, const std::filesystem::path& base) {
+    if (!std::filesystem::is_directory(base)) {
+        state.SkipWithError("no such directory");
+        return;
+    }
+    const auto previous = std::filesystem::current_path();
+    std::string dir = (base / "ulpa-bench-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("no temporary directory");
+        return;
+    }
+    std::filesystem::current_path(dir);
+    platform::sim::SimHost host({}, {}, nullptr);
+    platform::Machine pc(host);
+    host.attach(pc);
+    running = &state;
+    const int code = runtime::run_program(pc, "ULPA", exports);
+    if (code != 0) state.SkipWithError("the export failed");
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+}
+void BM_Export(benchmark::State& state) { export_in(state, std::filesystem::temp_directory_path()); }
+void BM_ExportInMemory(benchmark::State& state) { export_in(state, "/dev/shm"); }
+BENCHMARK(BM_Export)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportInMemory)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
