@@ -9,9 +9,10 @@
 
 namespace ulpa::runtime {
 
+platform::Machine* detail::running_machine = nullptr;
+
 namespace {
 
-platform::Machine* machine = nullptr;
 std::string_view module_name;
 
 struct Failure {
@@ -80,8 +81,6 @@ void wait_for_any_key(platform::Machine& m) {
 
 std::string_view message(Error e) { return kErrors[static_cast<std::size_t>(e)].message; }
 
-platform::Machine& pc() { return *machine; }
-
 void fail(Error e) { throw Failure{e}; }
 
 void normal_end() { throw NormalEnd{}; }
@@ -92,7 +91,7 @@ void break_end() {
 }
 
 int run_program(platform::Machine& m, std::string_view module, void (*entry)()) {
-    machine = &m;
+    detail::running_machine = &m;
     module_name = module;
     reset_text_console();
     const bool break_checking = m.ctrl_break_checking;

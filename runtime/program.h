@@ -46,7 +46,13 @@ std::string_view message(Error e);
 // program's own (a host giving up) pass through.
 int run_program(platform::Machine& pc, std::string_view module, void (*entry)());
 
+namespace detail {
+// Set by run_program for the length of the run. Reached through pc() only;
+// it is here so that pc() is inline: every pixel the arrow draws asks for it.
+extern platform::Machine* running_machine;
+}  // namespace detail
+
 // The machine the running program is on.
-platform::Machine& pc();
+inline platform::Machine& pc() { return *detail::running_machine; }
 
 }  // namespace ulpa::runtime

@@ -1,6 +1,7 @@
 #include "runtime/screen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -23,12 +24,38 @@ Box ordered(int x1, int y1, int x2, int y2) {
     return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
+// The block buffer holds each row as four planes of bits, while video memory
+// here holds one colour index per byte. Both directions go eight pixels at a
+// time through tables, so that moving the arrow stays cheap.
+
+// A colour index spread over four bytes: byte k holds bit k of the index.
+constexpr std::array<std::uint32_t, 16> kSpread = [] {
+    std::array<std::uint32_t, 16> t{};
+    for (std::uint32_t c = 0; c < 16; ++c)
+        for (std::uint32_t k = 0; k < 4; ++k) t[c] |= (c >> k & 1) << (8 * k);
+    return t;
+}();
+
+// One plane byte spread over eight pixels: pixel i (byte i) gets bit 7 - i.
+constexpr std::array<std::uint64_t, 256> kExpand = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (std::uint64_t b = 0; b < 256; ++b)
+        for (std::uint64_t i = 0; i < 8; ++i) t[b] |= (b >> (7 - i) & 1) << (8 * i);
+    return t;
+}();
+
 }  // namespace
 
 std::int16_t to_integer(Real v) {
-    // nearbyint rounds in the current mode, which is to nearest, ties to even.
-    double n = std::nearbyint(static_cast<double>(v));
-    if (!(n >= -32768.0 && n <= 32767.0)) fail(Error::Overflow);  // NaN too
+    // Adding and taking away 1.5 * 2^23 rounds v to an integer in the current
+    // rounding mode, which is to nearest, ties to even: the sum lies where
+    // single precision has no fraction bits, and 1.5 * 2^23 is even. This is
+    // exact for |v| < 2^22; beyond that the result still lies far outside the
+    // 16-bit range, as NaN and the infinities fail the test as well. Cheaper
+    // than a library call, and every pixel of the arrow comes here.
+    constexpr float kRound = 12582912.0f;
+    const float n = (v + kRound) - kRound;
+    if (!(n >= -32768.0f && n <= 32767.0f)) fail(Error::Overflow);
     return static_cast<std::int16_t>(n);
 }
 
@@ -85,14 +112,20 @@ void save_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) 
     buffer[1] = static_cast<std::uint8_t>(w >> 8);
     buffer[2] = static_cast<std::uint8_t>(h & 0xFF);
     buffer[3] = static_cast<std::uint8_t>(h >> 8);
-    const int stride = (w + 7) / 8;
+    const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
     std::uint8_t* out = buffer.data() + 4;
-    for (int y = b.top; y <= b.bottom; ++y) {
-        for (int plane = 0; plane < kPlanes; ++plane) {
-            std::memset(out, 0, static_cast<std::size_t>(stride));
-            for (int i = 0; i < w; ++i)
-                if (vga.at(b.left + i, y) >> plane & 1) out[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
-            out += stride;
+    for (int y = b.top; y <= b.bottom; ++y, out += kPlanes * stride) {
+        const std::uint8_t* src = &vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(b.left)];
+        for (std::size_t group = 0; group < stride; ++group) {
+            // Byte k of `bits` collects plane k of up to eight pixels, the
+            // leftmost in the most significant bit; missing pixels are 0.
+            const int n = std::min(8, w - static_cast<int>(group) * 8);
+            std::uint32_t bits = 0;
+            for (int i = 0; i < n; ++i) bits = bits << 1 | kSpread[src[i] & 15];
+            bits <<= 8 - n;
+            src += 8;
+            for (std::size_t plane = 0; plane < kPlanes; ++plane)
+                out[plane * stride + group] = static_cast<std::uint8_t>(bits >> (8 * plane));
         }
     }
 }
@@ -104,15 +137,16 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
     if (w < 1 || h < 1 || buffer.size() < block_size(w, h)) fail(Error::IllegalFunctionCall);
     if (!on_screen(x, y) || !on_screen(x + w - 1, y + h - 1)) fail(Error::IllegalFunctionCall);
     auto& vga = pc().vga;
-    const int stride = (w + 7) / 8;
+    const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
     const std::uint8_t* in = buffer.data() + 4;
     for (int row = 0; row < h; ++row, in += kPlanes * stride) {
         std::uint8_t* dst = &vga.pixels[static_cast<std::size_t>(y + row) * platform::kScreenWidth + static_cast<std::size_t>(x)];
-        for (int i = 0; i < w; ++i) {
-            std::uint8_t c = 0;
-            for (int plane = 0; plane < kPlanes; ++plane)
-                c |= static_cast<std::uint8_t>((in[plane * stride + i / 8] >> (7 - i % 8) & 1) << plane);
-            dst[i] = c;
+        for (std::size_t group = 0; group < stride; ++group) {
+            // Byte i of `colours` is the colour index of pixel i of the group.
+            const std::uint64_t colours = kExpand[in[group]] | kExpand[in[stride + group]] << 1 |
+                                          kExpand[in[2 * stride + group]] << 2 | kExpand[in[3 * stride + group]] << 3;
+            const std::size_t n = std::min<std::size_t>(8, static_cast<std::size_t>(w) - group * 8);
+            for (std::size_t i = 0; i < n; ++i) dst[group * 8 + i] = static_cast<std::uint8_t>(colours >> (8 * i));
         }
     }
     vga.stored(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
