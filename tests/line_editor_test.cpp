@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,17 +18,6 @@ namespace {
 
 using namespace runtime;
 using platform::KeyPair;
-
-std::function<void()> body;
-SimRun run_body(std::function<void()> f) {
-    body = std::move(f);
-    return run_entry(
-        [] {
-            set_screen_mode();
-            body();
-        },
-        "");
-}
 
 KeyPair named(std::string_view name) { return *platform::key_by_name(name); }
 KeyPair ch(char c) { return platform::key_for_char(static_cast<std::uint8_t>(c)); }
@@ -58,7 +46,7 @@ bool glyph_bit(std::uint8_t c, int x, int y) {
 constexpr int kWhole = 0, kLowerHalf = 8, kNoMark = 16;
 
 TEST(LineEditor, MarkInvertsTheWholeCellOrItsLowerHalf) {
-    run_body([] {
+    run_in_graphics_mode([] {
         fill_rectangle(0, 0, 639, 15, 4);
         write_text("? ");
         LineEditor ed;
@@ -85,7 +73,7 @@ TEST(LineEditor, MarkInvertsTheWholeCellOrItsLowerHalf) {
 // black screen: every cell of the line's rows shows the line's character or
 // nothing, and the cell of the editing position its mark.
 void check_every_key(const std::vector<KeyPair>& keys, int rows) {
-    run_body([&] {
+    run_in_graphics_mode([&] {
         text_cursor() = TextCursor{5, 75};
         LineEditor ed;
         for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -130,7 +118,7 @@ TEST(LineEditor, FullLineOverThreeRowsKeepsItsShape) {
 }
 
 TEST(LineEditor, KeysAfterTheEndChangeNothing) {
-    run_body([] {
+    run_in_graphics_mode([] {
         LineEditor ed;
         ed.press(ch('4'));
         EXPECT_EQ(ed.press(named("Enter")), LineEditor::Outcome::Entered);
@@ -142,7 +130,7 @@ TEST(LineEditor, KeysAfterTheEndChangeNothing) {
 
 TEST(LineEditor, BreakLeavesTheCursorAfterTheText) {
     static TextCursor at;
-    SimRun r = run_body([] {
+    SimRun r = run_in_graphics_mode([] {
         write_text("> ");
         LineEditor ed;
         for (KeyPair k : keys_of("12345")) ed.press(k);

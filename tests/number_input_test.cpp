@@ -21,44 +21,34 @@ using namespace runtime;
 
 const std::string kPrompt = "Pisteen koko ulpaa avatessa (1-10): ";
 
-std::function<void()> before;  // runs after the mode set, before the prompt
 Real answer;
 TextCursor after;
 
-// Asks once with `prompt` and keeps the answer and where the cursor was left.
-SimRun ask(std::string_view script, std::function<void()> setup = {}, std::string prompt = kPrompt) {
-    static std::string asked;
-    asked = std::move(prompt);
-    before = std::move(setup);
+// Asks once with `prompt`, `setup` first, and keeps the answer and where the
+// cursor was left.
+SimRun ask(std::string_view script, const std::function<void()>& setup = {}, const std::string& prompt = kPrompt) {
     answer = -12345;
     after = {};
-    return run_entry(
-        [] {
-            set_screen_mode();
-            if (before) before();
-            answer = input_number(asked);
+    return run_in_graphics_mode(
+        [&] {
+            if (setup) setup();
+            answer = input_number(prompt);
             after = text_cursor();
         },
         script);
 }
 
 // The screen that the console alone draws for these rows of text, each from
-// column 1 (a row longer than 80 continues as the console continues it).
-SimRun written(std::vector<std::string> rows, std::function<void()> setup = {}) {
-    static std::vector<std::string> text;
-    text = std::move(rows);
-    before = std::move(setup);
-    return run_entry(
-        [] {
-            set_screen_mode();
-            if (before) before();
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i].empty()) continue;
-                text_cursor() = TextCursor{static_cast<int>(i) + 1, 1};
-                write_text(text[i]);
-            }
-        },
-        "");
+// column 1, after `setup`.
+SimRun written(const std::vector<std::string>& rows, const std::function<void()>& setup = {}) {
+    return run_in_graphics_mode([&] {
+        if (setup) setup();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].empty()) continue;
+            text_cursor() = TextCursor{static_cast<int>(i) + 1, 1};
+            write_text(rows[i]);
+        }
+    });
 }
 
 ::testing::AssertionResult same_screen(const SimRun& got, const SimRun& want) {
