@@ -46,11 +46,13 @@ public:
     int position() const { return position_; }
     bool inserting() const { return inserting_; }
 
-private:
+    // The text cell where character `index` (0..length) stands now.
     struct Cell {
         int row, column;
     };
     Cell cell(int index) const;
+
+private:
     void make_room_for(int index);
     void redraw_from(int index);
     void show_mark();
