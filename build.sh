@@ -10,7 +10,8 @@ PACKAGES=(cmake ninja-build g++ clang pkg-config
           libsdl2-dev libpng-dev unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xdotool x11-apps valgrind
-          groff-base man-db desktop-file-utils dpkg-dev file)
+          groff-base man-db desktop-file-utils dpkg-dev file
+          libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -30,6 +31,31 @@ build() {
     cmake --build --preset "$1"
 }
 
+# Every fuzz target for a bounded time, starting from its committed seed
+# corpus (fuzz/corpus/<target>/). New inputs go to a scratch directory so the
+# seeds stay as committed; a crash, a sanitizer report or an input that hangs
+# for 10 s fails the run and leaves the input in build-fuzz/.
+run_fuzzers() {
+    build fuzz
+    local scratch
+    scratch=$(mktemp -d)
+    for seeds in fuzz/corpus/*/; do
+        local target
+        target=$(basename "$seeds")
+        mkdir -p "$scratch/$target"
+        echo "Fuzzing $target for 60 s"
+        if ! "./build-fuzz/fuzz/$target" -max_total_time=60 -timeout=10 -artifact_prefix=build-fuzz/ \
+                "$scratch/$target" "$seeds" >"$scratch/$target.log" 2>&1; then
+            tail -n 60 "$scratch/$target.log"
+            echo "fuzz target $target failed" >&2
+            rm -rf "$scratch"
+            return 1
+        fi
+        grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$target.log" || true
+    done
+    rm -rf "$scratch"
+}
+
 case "${1:-}" in
     run)
         install_missing
@@ -44,6 +70,7 @@ case "${1:-}" in
         # any report fails the run.
         build asan
         ctest --preset asan -j "$(nproc)"
+        run_fuzzers
         ;;
     deb)
         install_missing
