@@ -277,5 +277,17 @@ TEST(NumberInput, BreakAfterAFullRowGoesOnTheNextRow) {
     EXPECT_TRUE(same_screen(r, written({kPrompt, "*Break*", "Hit any key to return to system"})));
 }
 
+// --- the whole program -----------------------------------------------------------
+
+TEST(NumberInput, UlpaSimLogsTheEditedLineOnceAndItsBeeps) {
+    TempDir dir;
+    Command c = run_sim_binary("script.txt",
+                               "key s\npass\ntype 123\nkey Esc\ntype 19\nkey Home\nkey Ins\ntype 2\nkey Down\n"
+                               "key Enter\npass\nkey Esc\npass\n");
+    EXPECT_EQ(c.exit_code, 0);
+    EXPECT_EQ(c.out, kPrompt + "\a219\r\n");
+    EXPECT_NE(read_file("ulpa.bas").find("pistekoko = 219 \r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ulpa::test
