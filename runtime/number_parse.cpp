@@ -2,8 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <system_error>
+#include <cstdlib>
+#include <type_traits>
 
 namespace ulpa::runtime {
 
@@ -179,10 +181,16 @@ bool nearest(const Decimal& d, T& out) {
     std::size_t n = 0;
     for (int k = 0; k < d.count; ++k) text[n++] = d.digits[static_cast<std::size_t>(k)];
     text[n++] = 'e';
-    const auto r = std::to_chars(text.data() + n, text.data() + text.size(), d.power);
-    const auto [end, ec] = std::from_chars(text.data(), r.ptr, out);
-    (void)end;
-    if (ec == std::errc::result_out_of_range) {
+    const auto r = std::to_chars(text.data() + n, text.data() + text.size() - 1, d.power);
+    *r.ptr = '\0';
+    // strtof and strtod round correctly (the program never leaves the C
+    // locale); the web build's library has no floating-point from_chars.
+    if constexpr (std::is_same_v<T, float>)
+        out = std::strtof(text.data(), nullptr);
+    else
+        out = std::strtod(text.data(), nullptr);
+    // The digits are never all 0: 0 is an underflow, infinity an overflow.
+    if (out == 0 || std::isinf(out)) {
         out = 0;
         return d.order() < 0;
     }

@@ -1,8 +1,8 @@
 #include "runtime/number_text.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ulpa::runtime {
@@ -70,7 +70,8 @@ private:
 };
 
 Decimal exact(float magnitude) {
-    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+    std::uint32_t bits;  // memcpy rather than std::bit_cast: the web build's library lacks it
+    std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 23);
     std::uint32_t mantissa = bits & 0x7FFFFF;
     int power_of_two = -149;  // denormals
