@@ -3,6 +3,8 @@
 #   ./build.sh run    install what is missing, build, start the editor
 #   ./build.sh test   install what is missing, build, run every test
 #   ./build.sh deb    install what is missing, build, make build/ulpa_*.deb
+#   ./build.sh web    install what is missing, build the web page, serve it on
+#                     http://127.0.0.1:8000/ (PORT=... for another port)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,9 +15,11 @@ PACKAGES=(cmake ninja-build g++ clang pkg-config
           groff-base man-db desktop-file-utils dpkg-dev file
           libclang-rt-14-dev)
 
+# Installs the packages named (PACKAGES when none are) that are not there yet.
 install_missing() {
-    local missing=()
-    for p in "${PACKAGES[@]}"; do
+    local wanted=("$@") missing=()
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+    for p in "${wanted[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -26,9 +30,21 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The web page: emscripten to build it; Chromium and playwright-core (npm, see
+# package.json) for its test.
+WEB_PACKAGES=(emscripten chromium nodejs)
+
+install_web_tools() {
+    install_missing "${WEB_PACKAGES[@]}"
+    # Debian's nodejs comes without npm; other builds of it bring their own.
+    command -v npm >/dev/null || install_missing npm
+}
+
 build() {
-    cmake --preset "$1" >/dev/null
-    cmake --build --preset "$1"
+    local preset="$1"
+    shift
+    cmake --preset "$preset" "$@" >/dev/null
+    cmake --build --preset "$preset"
 }
 
 # Every fuzz target for a bounded time, starting from its committed seed
@@ -64,7 +80,10 @@ case "${1:-}" in
         ;;
     test)
         install_missing
-        build default
+        install_web_tools
+        build web
+        npm ci --no-audit --no-fund
+        build default -DULPA_WEB_DIR="$PWD/build-web/web"
         ctest --preset default -j "$(nproc)"
         # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
         # any report fails the run.
@@ -77,8 +96,16 @@ case "${1:-}" in
         build default
         (cd build && cpack -G DEB)
         ;;
+    web)
+        install_missing
+        install_web_tools
+        build web
+        echo "Serving the page on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C stops)"
+        cd build-web/web
+        exec python3 -m http.server --bind 127.0.0.1 "${PORT:-8000}"
+        ;;
     *)
-        echo "usage: $0 run|test|deb" >&2
+        echo "usage: $0 run|test|deb|web" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,112 @@
+#include "platform/web/web_host.h"
+
+#include "platform/cp437.h"
+#include "platform/dos_errors.h"
+
+namespace ulpa::platform::web {
+
+void WebHost::present_if_changed(const Vga& vga) {
+    std::array<std::uint32_t, 16> colours;
+    for (std::uint8_t i = 0; i < 16; ++i) colours[i] = vga.rgb(i);
+    if (shown_ && vga.writes == shown_writes_ && colours == shown_colours_) return;
+    std::array<std::array<std::uint8_t, 4>, 16> rgba;
+    for (std::size_t i = 0; i < 16; ++i)
+        rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
+                   static_cast<std::uint8_t>(colours[i]), 255};
+    std::uint8_t* out = frame_.data();
+    for (std::uint8_t index : vga.pixels) {
+        const auto& c = rgba[index & 15];
+        out[0] = c[0];
+        out[1] = c[1];
+        out[2] = c[2];
+        out[3] = c[3];
+        out += 4;
+    }
+    page_.present(frame_);
+    shown_ = true;
+    shown_writes_ = vga.writes;
+    shown_colours_ = colours;
+}
+
+void WebHost::close_display(const Machine&) {
+    page_.blank();
+    shown_ = false;
+}
+
+bool WebHost::take(Machine& pc) {
+    sdl::MouseState sample;
+    const sdl::InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
+    if (taken.mouse) pc.mouse.set(sample.x, sample.y, sample.buttons);
+    return taken.any();
+}
+
+void WebHost::input(Machine& pc, Need need) {
+    switch (need) {
+        case Need::MouseSample:
+            if (take(pc)) return;
+            present_if_changed(pc.vga);
+            page_.wait_for_input(kFrameMs);
+            take(pc);
+            return;
+        case Need::Key:
+            queue_.collapse(pc.keyboard);
+            if (pc.keyboard.waiting()) return;
+            present_if_changed(pc.vga);
+            page_.wait_for_input(kFrameMs);
+            queue_.collapse(pc.keyboard);
+            return;
+        case Need::Pause:
+            // The pause only lets typed-ahead keys arrive before they are
+            // discarded; show what the program wrote and go on.
+            present_if_changed(pc.vga);
+            queue_.collapse(pc.keyboard);
+            return;
+    }
+}
+
+WebHost::File* WebHost::file(int handle) {
+    const int i = handle - kFirstHandle;
+    if (i < 0 || i >= static_cast<int>(files_.size()) || !files_[static_cast<std::size_t>(i)].open) return nullptr;
+    return &files_[static_cast<std::size_t>(i)];
+}
+
+int WebHost::file_create(std::string_view name, int& handle) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        File& f = files_[i];
+        if (f.open) continue;
+        f.open = true;
+        f.name = name;
+        f.bytes.clear();
+        handle = kFirstHandle + static_cast<int>(i);
+        return 0;
+    }
+    return dos::kTooManyOpenFiles;
+}
+
+int WebHost::file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    File* f = file(handle);
+    if (!f) return dos::kInvalidHandle;
+    f->bytes.insert(f->bytes.end(), data, data + size);
+    written = size;
+    return 0;
+}
+
+int WebHost::file_close(int handle) {
+    File* f = file(handle);
+    if (!f) return dos::kInvalidHandle;
+    f->open = false;
+    page_.offer_download(f->name, f->bytes);
+    f->bytes.clear();
+    f->bytes.shrink_to_fit();
+    return 0;
+}
+
+std::string readable_transcript(std::string_view cp437) {
+    std::string kept;
+    for (char c : cp437)
+        if (c != '\r' && c != '\a') kept += c;
+    return utf8_from_cp437(kept);
+}
+
+}  // namespace ulpa::platform::web

@@ -1,0 +1,93 @@
+// The browser's host: the screen on a canvas, input from the page's events,
+// files kept in the page's memory and offered as downloads.
+//
+// The program's loop never ends by itself, so the host gives the browser its
+// turn inside the program's input calls: when nothing new has come, it shows
+// the screen if it changed and lets the page wait for at most a frame, cut
+// short by the next event. Everything that touches the browser is behind
+// Page, so the host itself runs anywhere.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+#include "platform/sdl/input_queue.h"  // the window's event queue; it needs no SDL
+
+namespace ulpa::platform::web {
+
+// One frame: 640 x 480 pixels, each four bytes R, G, B, A, rows top first.
+using Frame = std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4>;
+
+// What the host needs of the page around it.
+class Page {
+public:
+    virtual ~Page() = default;
+    virtual void present(const Frame& frame) = 0;
+    // Hands the browser its turn for at most `ms` milliseconds; returns early
+    // when an event arrives (the page passes it to the host meanwhile).
+    virtual void wait_for_input(int ms) = 0;
+    // The display is switched off: the canvas goes blank.
+    virtual void blank() = 0;
+    // A finished file, for the user to keep.
+    virtual void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
+    virtual void beep() = 0;
+};
+
+class WebHost : public Host {
+public:
+    static constexpr int kFrameMs = 16;  // the longest turn the browser gets while the program idles
+
+    explicit WebHost(Page& page) : page_(page) {}
+
+    // From the page's event handlers, in the order the browser delivers them.
+    void mouse(sdl::MouseState m) { queue_.mouse(m); }
+    void key(KeyPair k) { queue_.key(k); }
+
+    bool open_display() override { return true; }
+    void close_display(const Machine& pc) override;
+    void input(Machine& pc, Need need) override;
+    int file_create(std::string_view name, int& handle) override;
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override;
+    int file_close(int handle) override;
+    void console_out(std::uint8_t byte) override { transcript_ += static_cast<char>(byte); }
+    void beep() override { page_.beep(); }
+
+    // Every console byte so far, code page 437.
+    const std::string& transcript() const { return transcript_; }
+
+    // Shows the screen if it changed since it was last shown.
+    void present_if_changed(const Vga& vga);
+
+private:
+    struct File {
+        bool open = false;
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+    };
+    File* file(int handle);
+    // The next queued input into the machine; false when none was queued.
+    bool take(Machine& pc);
+
+    static constexpr int kFirstHandle = 5;  // 0..4 are DOS's own devices
+
+    Page& page_;
+    sdl::InputQueue queue_;
+    Frame frame_{};
+    bool shown_ = false;
+    std::uint64_t shown_writes_ = 0;
+    std::array<std::uint32_t, 16> shown_colours_{};
+    std::string transcript_;
+    std::array<File, 8> files_;
+};
+
+// The transcript as readable text: UTF-8, one LF for each line end, no bells.
+std::string readable_transcript(std::string_view cp437);
+
+}  // namespace ulpa::platform::web

@@ -1,0 +1,276 @@
+// The browser's host without a browser: when it shows the screen and gives the
+// page its turn, how the page's events reach the program, and the files it
+// keeps in memory.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/state.h"
+#include "platform/machine.h"
+#include "platform/web/web_host.h"
+#include "runtime/program.h"
+#include "tests/harness.h"
+
+namespace ulpa::test {
+namespace {
+
+using platform::KeyPair;
+using platform::Machine;
+using platform::Need;
+using platform::sdl::MouseState;
+using platform::web::Frame;
+using platform::web::WebHost;
+
+// The page, as a log of what the host asked of it. During a wait the browser's
+// turn comes: `turns` delivers what the user did meanwhile.
+class FakePage : public platform::web::Page {
+public:
+    void present(const Frame& frame) override {
+        log += "present ";
+        last = frame;
+    }
+    void wait_for_input(int ms) override {
+        log += "wait ";
+        longest_wait = std::max(longest_wait, ms);
+        if (!turns.empty()) {
+            auto turn = std::move(turns.front());
+            turns.pop_front();
+            turn();
+        } else if (script) {
+            throw ScriptOver{};
+        }
+    }
+    void blank() override { log += "blank "; }
+    void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override {
+        log += "download ";
+        downloads.push_back({std::string(name), std::string(bytes.begin(), bytes.end())});
+    }
+    void beep() override { log += "beep "; }
+
+    struct ScriptOver {};
+    struct Download {
+        std::string name, bytes;
+    };
+    std::string log;
+    Frame last{};
+    int longest_wait = 0;
+    std::deque<std::function<void()>> turns;
+    bool script = false;  // a wait with no turn left ends the run
+    std::vector<Download> downloads;
+};
+
+struct Rig {
+    FakePage page;
+    WebHost host{page};
+    Machine pc{host};
+    Rig() { pc.set_video_mode(platform::kGraphicsMode); }
+    std::string take_log() { return std::exchange(page.log, ""); }
+};
+
+std::array<std::uint8_t, 4> pixel(const Frame& f, int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(x)) * 4;
+    return {f[at], f[at + 1], f[at + 2], f[at + 3]};
+}
+
+TEST(WebHost, IdleMouseReadShowsAChangedScreenOnceAndWaitsAtMostAFrame) {
+    Rig r;
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "wait ");  // nothing changed: nothing to show
+    r.pc.vga.plot(5, 5, 4);
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+    EXPECT_EQ(r.page.longest_wait, WebHost::kFrameMs);
+    EXPECT_LE(WebHost::kFrameMs, 17);
+}
+
+TEST(WebHost, QueuedMouseStatesReachOneReadEachInOrderWithoutWaiting) {
+    Rig r;
+    // A click shorter than a pass: both the press and the release are seen.
+    const MouseState states[] = {{100, 100, 1}, {100, 100, 0}, {101, 102, 2}};
+    for (auto m : states) r.host.mouse(m);
+    for (auto m : states) {
+        r.host.input(r.pc, Need::MouseSample);
+        EXPECT_EQ(r.take_log(), "");
+        EXPECT_EQ(r.pc.mouse.x, m.x);
+        EXPECT_EQ(r.pc.mouse.y, m.y);
+        EXPECT_EQ(r.pc.mouse.buttons, m.buttons);
+    }
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+}
+
+TEST(WebHost, AnEventDuringTheWaitIsTakenByTheSameRead) {
+    Rig r;
+    r.page.turns.push_back([&] { r.host.mouse({320, 200, 1}); });
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+    EXPECT_EQ(r.pc.mouse.x, 320);
+    EXPECT_EQ(r.pc.mouse.buttons, 1);
+}
+
+TEST(WebHost, KeysFollowTheMouseStatesBeforeThem) {
+    Rig r;
+    r.host.mouse({10, 50, 1});
+    r.host.key({'s', 31});
+    r.host.mouse({20, 50, 1});
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.pc.mouse.x, 10);
+    ASSERT_TRUE(r.pc.keyboard.waiting());
+    EXPECT_EQ(r.pc.keyboard.take(), (KeyPair{'s', 31}));
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.pc.mouse.x, 20);
+    EXPECT_FALSE(r.pc.keyboard.waiting());
+}
+
+TEST(WebHost, WhileTheProgramWaitsForAKeyMouseStatesCollapseToTheLatest) {
+    Rig r;
+    r.host.mouse({10, 50, 1});
+    r.host.mouse({30, 60, 0});
+    r.host.key({'5', 6});
+    r.host.input(r.pc, Need::Key);
+    EXPECT_EQ(r.take_log(), "");  // a key was there: no wait
+    EXPECT_EQ(r.pc.keyboard.take(), (KeyPair{'5', 6}));
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.pc.mouse.x, 30);
+    EXPECT_EQ(r.pc.mouse.y, 60);
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+}
+
+TEST(WebHost, KeyWaitShowsTheScreenAndWaitsUntilAKeyComes) {
+    Rig r;
+    r.page.turns.push_back([&] { r.host.mouse({1, 1, 0}); });
+    r.page.turns.push_back([&] { r.host.key({13, 28}); });
+    EXPECT_EQ(r.pc.wait_key(), (KeyPair{13, 28}));
+    EXPECT_EQ(r.take_log(), "present wait wait ");
+}
+
+TEST(WebHost, PauseShowsTheScreenAndGoesOn) {
+    Rig r;
+    r.host.input(r.pc, Need::Pause);
+    EXPECT_EQ(r.take_log(), "present ");
+}
+
+TEST(WebHost, FrameThroughTheCurrentColours) {
+    Rig r;
+    r.pc.vga.plot(1, 0, 4);
+    r.pc.vga.plot(639, 479, 15);
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(pixel(r.page.last, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(r.page.last, 1, 0), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
+    EXPECT_EQ(pixel(r.page.last, 639, 479), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    r.take_log();
+    // A new colour register shows without any pixel stored.
+    r.pc.vga.dac[4] = {63, 32, 0};
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "present ");
+    EXPECT_EQ(pixel(r.page.last, 1, 0), (std::array<std::uint8_t, 4>{255, 130, 0, 255}));
+}
+
+TEST(WebHost, TheEndBlanksTheCanvasAndTheNextScreenIsShownAgain) {
+    Rig r;
+    r.host.present_if_changed(r.pc.vga);
+    r.pc.set_video_mode(platform::kTextMode);
+    EXPECT_EQ(r.take_log(), "present blank ");
+}
+
+TEST(WebHost, FilesAreKeptInMemoryAndOfferedWhenClosed) {
+    Rig r;
+    int a = -1, b = -1;
+    ASSERT_EQ(r.host.file_create("ulpa.bas", a), 0);
+    ASSERT_EQ(r.host.file_create("other.txt", b), 0);
+    EXPECT_NE(a, b);
+    EXPECT_GE(a, 5);  // DOS's own devices keep 0..4
+    const std::string line = "10 SCREEN 12\r\n";
+    std::size_t written = 0;
+    ASSERT_EQ(r.host.file_write(a, reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), written), 0);
+    EXPECT_EQ(written, line.size());
+    ASSERT_EQ(r.host.file_write(a, reinterpret_cast<const std::uint8_t*>("\x1a\x00\xff"), 3, written), 0);
+    EXPECT_EQ(r.take_log(), "");  // nothing is offered before the close
+    ASSERT_EQ(r.host.file_close(a), 0);
+    ASSERT_EQ(r.page.downloads.size(), 1u);
+    EXPECT_EQ(r.page.downloads[0].name, "ulpa.bas");
+    EXPECT_EQ(r.page.downloads[0].bytes, line + std::string("\x1a\x00\xff", 3));
+    // A file created again starts empty.
+    ASSERT_EQ(r.host.file_create("ulpa.bas", a), 0);
+    ASSERT_EQ(r.host.file_close(a), 0);
+    ASSERT_EQ(r.page.downloads.size(), 2u);
+    EXPECT_EQ(r.page.downloads[1].bytes, "");
+}
+
+TEST(WebHost, HandlesThatAreNotOpenAreRefused) {
+    Rig r;
+    int h = -1;
+    ASSERT_EQ(r.host.file_create("ulpa.bas", h), 0);
+    ASSERT_EQ(r.host.file_close(h), 0);
+    std::size_t written = 9;
+    for (int bad : {h, 0, 4, -1, 5 + 8, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(r.host.file_write(bad, reinterpret_cast<const std::uint8_t*>("x"), 1, written), 6);
+        EXPECT_EQ(written, 0u);
+        EXPECT_EQ(r.host.file_close(bad), 6);
+    }
+}
+
+TEST(WebHost, TooManyOpenFiles) {
+    Rig r;
+    int h = -1;
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(r.host.file_create("f", h), 0);
+    EXPECT_EQ(r.host.file_create("f", h), 4);
+    ASSERT_EQ(r.host.file_close(7), 0);
+    EXPECT_EQ(r.host.file_create("f", h), 0);
+    EXPECT_EQ(h, 7);
+}
+
+TEST(WebHost, TranscriptReadsAsText) {
+    EXPECT_EQ(platform::web::readable_transcript("\r\nIllegal function call\r\n\aHiirt\x84 ei l\x94ytynyt!\r\n"),
+              "\nIllegal function call\nHiirtä ei löytynyt!\n");
+}
+
+// The editor on the web host, driven the way the page drives it, against the
+// same actions on the simulated PC.
+TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
+    Rig r;
+    r.pc.set_video_mode(platform::kTextMode);
+    r.page.script = true;
+    auto at = [&](int x, int y, std::uint16_t b) { r.page.turns.push_back([&r, x, y, b] { r.host.mouse({x, y, b}); }); };
+    at(165, 20, 1);  // colour 4
+    at(165, 20, 0);
+    at(100, 100, 1);  // two cells
+    at(110, 100, 1);
+    at(110, 100, 0);
+    at(300, 300, 0);
+    r.page.turns.push_back([&r] { r.host.key({'x', 45}); });
+    r.page.turns.push_back([&r] { r.host.key({27, 1}); });
+    int code = -1;
+    ASSERT_NO_THROW(code = runtime::run_program(r.pc, "ULPA", editor::ulpa_main));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(r.page.turns.empty());
+    EXPECT_EQ(r.page.log.substr(r.page.log.size() - 6), "blank ");
+
+    const SimRun sim = run_editor(
+        "mouse 165 20 1\npass\nmouse 165 20 0\npass\nmouse 100 100 1\npass\nmouse 110 100 1\npass\n"
+        "mouse 110 100 0\npass\nmouse 300 300 0\npass\nkey x\npass\nkey Esc\npass 3\n");
+    ASSERT_EQ(sim.exit_code, 0);
+    // The last frame shown is the last picture; compare it pixel by pixel.
+    for (int y = 0; y < platform::kScreenHeight; ++y)
+        for (int x = 0; x < platform::kScreenWidth; ++x) {
+            const std::uint32_t rgb = sim.pc->vga.rgb(sim.pc->vga.at(x, y));
+            const auto p = pixel(r.page.last, x, y);
+            ASSERT_EQ((std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(rgb >> 16),
+                                                   static_cast<std::uint8_t>(rgb >> 8),
+                                                   static_cast<std::uint8_t>(rgb), 255}),
+                      p)
+                << "at " << x << "," << y;
+        }
+    EXPECT_EQ(r.pc.vga.at(105, 105), 4);
+    EXPECT_EQ(r.pc.vga.at(115, 105), 4);
+}
+
+}  // namespace
+}  // namespace ulpa::test
