@@ -2,7 +2,7 @@
 // crash, no undefined behaviour, the line never longer than 255, the editing
 // position always within it, the line always inside the text window, and its
 // characters on the screen as they stand in the line with the mark only at
-// the editing position.
+// the editing position; and no key allocates memory.
 //
 // Input: a byte for the start column (1..81) and one for the start row, then
 // keys: bytes 0..19 are the editing keys of kKeys, 20..31 take the next two
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+
+#include <sanitizer/allocator_interface.h>
 
 #include "platform/host.h"
 #include "platform/keys.h"
@@ -56,6 +58,14 @@ constexpr std::array<std::string_view, 20> kKeys = {
     "Esc",   "Tab",       "F1",   "PgUp", "Ctrl+C", "Ctrl+Break", "Del",  "Home",  "Left", "End"};
 constexpr std::size_t kFirstGrey = 16;  // these come from the grey cursor block
 constexpr std::uint8_t kFirstTyped = 32;
+
+// Every allocation while a key is handled, seen through the sanitizer's hook.
+bool counting = false;
+long allocations = 0;
+void on_allocation(const volatile void*, std::size_t) {
+    if (counting) ++allocations;
+}
+void on_free(const volatile void*) {}
 
 const std::uint8_t* input;
 std::size_t input_size;
@@ -117,7 +127,11 @@ void run() {
         } else {
             key = ulpa::platform::key_for_char(b);
         }
+        allocations = 0;
+        counting = true;
         const auto outcome = editor->press(key);
+        counting = false;
+        check(allocations == 0);
         // The whole line now and then: every key would make long inputs slow.
         check_editor(*editor, outcome, outcome != LineEditor::Outcome::Editing || keys % 64 == 0);
         if (outcome == LineEditor::Outcome::Break) rt::break_end();
@@ -133,6 +147,8 @@ void run() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     input = data;
     input_size = size;
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(on_allocation, on_free) != 0;
+    check(hooked);
     // One machine for all runs: the mode set at the start clears its screen.
     static FuzzHost host;
     static ulpa::platform::Machine pc(host);
