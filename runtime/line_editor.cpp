@@ -88,6 +88,8 @@ void LineEditor::invert(Cell at, int first_pixel_row) {
 }
 
 void LineEditor::show_mark() {
+    // The start-up text mode has no pixels to invert, and no number is asked
+    // for there; the line is edited all the same.
     if (mark_shown_ || !graphics()) return;
     mark_ = cell(position_);
     mark_top_ = inserting_ ? kInsertMarkTop : 0;
