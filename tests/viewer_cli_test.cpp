@@ -1,0 +1,196 @@
+// ulpa-view as a user runs it: its options, exit codes, messages and the PNG.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/image.h"
+#include "tests/harness.h"
+#include "tests/viewer_fixture.h"
+#include "ulpa_version.h"
+#include "viewer/draw.h"
+#include "viewer/headless_host.h"
+
+namespace ulpa::test {
+namespace {
+
+Command run_view(const std::string& args) {
+    const std::string cmd = std::string(ULPA_VIEW_BINARY) + " " + args + " > out.txt 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("out.txt"), read_file("err.txt")};
+    std::filesystem::remove("out.txt");
+    std::filesystem::remove("err.txt");
+    return c;
+}
+
+void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+// The PNG of what the picture program in `text` draws, written in-process.
+std::string expected_png(const std::string& text, int scale) {
+    viewer::PictureProgram program;
+    viewer::ReadError e;
+    EXPECT_TRUE(viewer::read_picture_program(text, program, e)) << e.text();
+    viewer::HeadlessHost host;
+    platform::Machine pc(host);
+    viewer::run_viewer(pc, program, false);
+    std::string error;
+    EXPECT_TRUE(platform::write_png("expected.png", pc.vga, scale, error)) << error;
+    std::string png = read_file("expected.png");
+    std::filesystem::remove("expected.png");
+    return png;
+}
+
+TEST(ViewCli, HelpAndVersion) {
+    TempDir dir;
+    Command help = run_view("--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ulpa-view [FILE]\n", 0), 0u) << help.out;
+    for (const char* option : {"--png OUT.png", "--scale N", "--check", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+    // Nothing else is done, whatever else is named.
+    for (const char* args : {"--version", "--version --check missing.bas"}) {
+        Command version = run_view(args);
+        EXPECT_EQ(version.exit_code, 0) << args;
+        EXPECT_EQ(version.out, std::string("ulpa-view ") + ULPA_VERSION + "\n") << args;
+        EXPECT_EQ(version.err, "") << args;
+    }
+}
+
+TEST(ViewCli, CheckTakesTheFileOrNamesItsProblem) {
+    TempDir dir;
+    std::string good = program_text(" 5");
+    write("ulpa.bas", good);
+    for (const char* args : {"--check", "--check ulpa.bas", "ulpa.bas --check", "--check -- ulpa.bas"}) {
+        Command c = run_view(args);
+        EXPECT_EQ(c.exit_code, 0) << args;
+        EXPECT_EQ(c.out + c.err, "") << args;
+    }
+    std::string bad = good;
+    bad.replace(bad.find("DATA", bad.find("DATA") + 7 * 198) + 41, 2, "1x");
+    write("-bad.bas", bad);
+    Command c = run_view("--check -- -bad.bas");
+    EXPECT_EQ(c.exit_code, 1);
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(c.err, "ulpa-view: -bad.bas: line 17, column 42: expected a colour code 00..15, found \"1x\"\n");
+}
+
+TEST(ViewCli, MissingAndUnreadableFiles) {
+    TempDir dir;
+    std::filesystem::create_directory("folder");
+    struct Case {
+        std::string args, err;
+    };
+    for (const Case& c : {
+             Case{"--check", "ulpa-view: ulpa.bas: No such file or directory\n"},
+             Case{"--check nowhere/x.bas", "ulpa-view: nowhere/x.bas: No such file or directory\n"},
+             Case{"--check folder", "ulpa-view: folder: Is a directory\n"},
+             Case{"--png out.png folder", "ulpa-view: folder: Is a directory\n"},
+         }) {
+        Command r = run_view(c.args);
+        EXPECT_EQ(r.exit_code, 1) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+    if (::geteuid() != 0) {  // the super-user reads every file
+        write("locked.bas", program_text(" 5"));
+        ::chmod("locked.bas", 0);
+        Command r = run_view("--check locked.bas");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "ulpa-view: locked.bas: Permission denied\n");
+    }
+}
+
+TEST(ViewCli, PngIsTheDrawnScreen) {
+    TempDir dir;
+    const std::string text = program_text(" 2.5");
+    write("ulpa.bas", text);
+    write("other.bas", program_text(" 7"));
+    struct Case {
+        std::string args, file;
+        int scale;
+    };
+    for (const Case& c : {
+             Case{"--png out.png", "ulpa.bas", 1},
+             Case{"--png=out.png --scale 3", "ulpa.bas", 3},
+             Case{"--scale=2 other.bas --png out.png", "other.bas", 2},
+             Case{"--png out.png --scale 16 ulpa.bas", "ulpa.bas", 16},
+         }) {
+        Command r = run_view(c.args);
+        EXPECT_EQ(r.exit_code, 0) << c.args;
+        EXPECT_EQ(r.out + r.err, "") << c.args;
+        EXPECT_EQ(read_file("out.png"), expected_png(read_file(c.file), c.scale)) << c.args;
+        std::filesystem::remove("out.png");
+    }
+}
+
+TEST(ViewCli, ARefusedFileWritesNoPng) {
+    TempDir dir;
+    write("ulpa.bas", program_text(" 5").substr(0, 4000));
+    Command r = run_view("--png out.png");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ulpa-view: ulpa.bas: line 29, column 36: expected a colour code 00..15, found \"0\" and the end of the file\n");
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+}
+
+TEST(ViewCli, OverflowWritesWhatWasDrawnAndFails) {
+    TempDir dir;
+    const std::string text = program_text(" 1000");
+    write("ulpa.bas", text);
+    const std::string message =
+        "ulpa-view: ulpa.bas: the picture program stops with \"Overflow\" at the box of x = 32, y = 0 (line 10, "
+        "code 33): with the point size 1000 a corner lies beyond -32768..32767; only the boxes before it are drawn\n";
+    Command png = run_view("--png out.png");
+    EXPECT_EQ(png.exit_code, 1);
+    EXPECT_EQ(png.err, message);
+    EXPECT_EQ(read_file("out.png"), expected_png(text, 1));
+    Command check = run_view("--check");
+    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.err, message);
+}
+
+TEST(ViewCli, PngThatCannotBeWritten) {
+    TempDir dir;
+    write("ulpa.bas", program_text(" 5"));
+    Command r = run_view("--png nowhere/out.png");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "ulpa-view: nowhere/out.png: No such file or directory\n");
+}
+
+TEST(ViewCli, BadCommandLines) {
+    TempDir dir;
+    write("ulpa.bas", program_text(" 5"));
+    struct Case {
+        std::string args, problem;
+    };
+    for (const Case& c : {
+             Case{"--bogus", "unknown option '--bogus'"},
+             Case{"-x", "unknown option '-x'"},
+             Case{"--check=yes", "--check takes no value"},
+             Case{"a.bas b.bas", "only one FILE may be given"},
+             Case{"--png", "--png needs a file name"},
+             Case{"--png=", "--png needs a file name"},
+             Case{"--png a.png --png b.png", "--png given twice"},
+             Case{"--check --png a.png", "--check and --png exclude each other"},
+             Case{"--scale 2", "--scale goes with --png"},
+             Case{"--png a.png --scale", "--scale needs a whole number from 1 to 16"},
+             Case{"--png a.png --scale 0", "--scale needs a whole number from 1 to 16"},
+             Case{"--png a.png --scale 17", "--scale needs a whole number from 1 to 16"},
+             Case{"--png a.png --scale 2.5", "--scale needs a whole number from 1 to 16"},
+             Case{"--png a.png --scale -1", "--scale needs a whole number from 1 to 16"},
+             Case{"--png a.png --scale 1 --scale 2", "--scale given twice"},
+         }) {
+        Command r = run_view(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, "ulpa-view: " + c.problem + "\nTry 'ulpa-view --help'.\n") << c.args;
+    }
+    EXPECT_FALSE(std::filesystem::exists("a.png"));
+}
+
+}  // namespace
+}  // namespace ulpa::test

@@ -1,0 +1,65 @@
+#include "viewer/draw.h"
+
+#include <cfloat>
+
+#include "runtime/program.h"
+#include "runtime/screen.h"
+
+namespace ulpa::viewer {
+
+// The boxes must come out of single-precision arithmetic, each operation
+// rounded to single, as the picture program computes them.
+static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
+
+DrawOutcome draw_picture(const PictureProgram& program) {
+    using runtime::Real;
+    const Real p = program.point_size;
+    for (int r = 0; r < kRows; ++r) {
+        const Real y = static_cast<Real>(r);
+        for (int c = 0; c < kColumns; ++c) {
+            const Real x = static_cast<Real>(c);
+            try {
+                runtime::fill_rectangle(x * p, y * p, (x + 1) * p - 1, (y + 1) * p - 1, program.colour(c, r));
+            } catch (...) {
+                // fill_rectangle with real corners has one failure, Overflow.
+                // The picture program stops there; the viewer keeps what was
+                // drawn instead of putting a failure report over it.
+                return DrawOutcome{false, c, r};
+            }
+        }
+    }
+    return DrawOutcome{};
+}
+
+namespace {
+
+struct Run {
+    const PictureProgram* program = nullptr;
+    bool wait_for_key = false;
+    std::function<void(const DrawOutcome&)> after_drawing;
+    ViewResult result;
+};
+Run run;
+
+void view_program() {
+    runtime::set_screen_mode();
+    run.result.shown = true;
+    run.result.outcome = draw_picture(*run.program);
+    if (run.after_drawing) run.after_drawing(run.result.outcome);
+    if (run.wait_for_key) runtime::pc().wait_key();
+}
+
+}  // namespace
+
+ViewResult run_viewer(platform::Machine& pc, const PictureProgram& program, bool wait_for_key,
+                      std::function<void(const DrawOutcome&)> after_drawing) {
+    run = Run{&program, wait_for_key, std::move(after_drawing), {}};
+    // Nothing the program does asks for a user's answer at the end.
+    pc.console_redirected = true;
+    runtime::run_program(pc, "VIEW", view_program);
+    ViewResult result = run.result;
+    run = Run{};
+    return result;
+}
+
+}  // namespace ulpa::viewer

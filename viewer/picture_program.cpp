@@ -1,0 +1,313 @@
+#include "viewer/picture_program.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+#include "runtime/number_parse.h"
+
+namespace ulpa::viewer {
+
+namespace {
+
+constexpr std::string_view kProgramLines[] = {
+    "SCREEN 12",
+    "",  // line 2, the point size, is read on its own
+    "FOR y = 0 TO 43",
+    "  FOR x = 0 TO 63",
+    "    READ piste",
+    "    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF",
+    "  NEXT x",
+    "NEXT y",
+};
+constexpr std::string_view kSizePrefix = "pistekoko =";
+constexpr std::string_view kDataPrefix = "DATA ";
+
+// How much of a file is read. Every picture program is below 9000 bytes, and
+// the reader stops at the first problem, which in a longer file always lies
+// well inside this much.
+constexpr std::size_t kReadLimit = 64 * 1024;
+
+// At most this many bytes of the text around a problem are shown.
+constexpr std::size_t kShown = 24;
+
+constexpr std::string_view kEndOfLine = "the end of the line";
+constexpr std::string_view kEndOfFile = "the end of the file";
+
+// Bytes for a message: in quotes, control and non-ASCII bytes escaped, cut
+// with "..." when long.
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c > 0x7E) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (s.size() > kShown) out += "...";
+    return out + "\"";
+}
+
+enum class Ending { None, CrOnly, Lf, CrLf };
+
+std::string_view ending_name(Ending e) { return e == Ending::CrLf ? "CR LF" : "LF"; }
+
+struct Failure {
+    int line;
+    int column;
+    std::string what;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    // The next line's content, or a failure naming what line `line_` should
+    // have been when the file has ended.
+    std::string_view next_line(std::string_view expected) {
+        ++line_;
+        if (pos_ >= bytes_.size()) fail(1, "expected " + std::string(expected) + ", found " + std::string(kEndOfFile));
+        const std::size_t lf = bytes_.find('\n', pos_);
+        std::string_view content;
+        if (lf == std::string_view::npos) {
+            content = bytes_.substr(pos_);
+            ending_ = Ending::None;
+            if (!content.empty() && content.back() == '\r') {
+                content.remove_suffix(1);
+                ending_ = Ending::CrOnly;
+            }
+            pos_ = bytes_.size();
+        } else {
+            content = bytes_.substr(pos_, lf - pos_);
+            ending_ = Ending::Lf;
+            if (!content.empty() && content.back() == '\r') {
+                content.remove_suffix(1);
+                ending_ = Ending::CrLf;
+            }
+            pos_ = lf + 1;
+        }
+        content_ = content;
+        return content;
+    }
+
+    // The current line's ending, checked once its content is found right.
+    void end_line() {
+        const int column = static_cast<int>(content_.size()) + 1;
+        if (ending_ == Ending::None || ending_ == Ending::CrOnly) {
+            const std::string name =
+                line_ == 1 ? "a line end (CR LF or LF)" : "a line end (" + std::string(ending_name(style_)) + ")";
+            fail(column, "expected " + name + ", found " +
+                             (ending_ == Ending::CrOnly ? "CR and " : "") + std::string(kEndOfFile));
+        }
+        if (line_ == 1) {
+            style_ = ending_;
+        } else if (ending_ != style_) {
+            fail(column, "expected the line end " + std::string(ending_name(style_)) +
+                             " as on line 1, found " + std::string(ending_name(ending_)));
+        }
+    }
+
+    void end_file() {
+        ++line_;
+        if (pos_ < bytes_.size()) fail(1, "expected " + std::string(kEndOfFile) + ", found " + quoted(bytes_.substr(pos_)));
+    }
+
+    // `content` is exactly `text`.
+    void expect_text(std::string_view content, std::string_view text) {
+        std::size_t i = 0;
+        while (i < content.size() && i < text.size() && content[i] == text[i]) ++i;
+        if (i == text.size() && i == content.size()) return;
+        const std::string expected = i == text.size() ? std::string(kEndOfLine) : quoted(text.substr(i));
+        fail(static_cast<int>(i) + 1, "expected " + expected + ", found " + found_at(content, i));
+    }
+
+    // `content` begins with `text`.
+    void expect_prefix(std::string_view content, std::string_view text) {
+        std::size_t i = 0;
+        while (i < content.size() && i < text.size() && content[i] == text[i]) ++i;
+        if (i == text.size()) return;
+        fail(static_cast<int>(i) + 1, "expected " + quoted(text.substr(i)) + ", found " + found_at(content, i));
+    }
+
+    // What stands at offset i of the current line: the rest of it, or how it ends.
+    std::string found_at(std::string_view content, std::size_t i) const {
+        if (i < content.size()) return quoted(content.substr(i));
+        if (ending_ == Ending::None) return std::string(kEndOfFile);
+        if (ending_ == Ending::CrOnly) return quoted("\r");
+        return std::string(kEndOfLine);
+    }
+
+    // The `size` bytes at offset i, noting a file that ends right after them.
+    std::string found_token(std::string_view content, std::size_t i, std::size_t size) const {
+        if (size == 0) return found_at(content, i);
+        std::string text = quoted(content.substr(i, size));
+        if (i + size >= content.size() && ending_ == Ending::None) text += " and " + std::string(kEndOfFile);
+        return text;
+    }
+
+    [[noreturn]] void fail(int column, std::string what) { throw Failure{line_, column, std::move(what)}; }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+    int line_ = 0;
+    std::string_view content_;
+    Ending ending_ = Ending::None;
+    Ending style_ = Ending::None;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+runtime::Real read_point_size(Reader& reader, std::string_view content) {
+    reader.expect_prefix(content, kSizePrefix);
+    std::size_t i = kSizePrefix.size();
+    if (i >= content.size() || (content[i] != ' ' && content[i] != '-'))
+        reader.fail(static_cast<int>(i) + 1, "expected a blank or \"-\" before the point size, found " + reader.found_at(content, i));
+    const std::size_t sign = i++;
+    const std::size_t start = i;
+
+    std::size_t digits = 0;
+    while (i < content.size() && is_digit(content[i])) ++i, ++digits;
+    if (i < content.size() && content[i] == '.') {
+        ++i;
+        while (i < content.size() && is_digit(content[i])) ++i, ++digits;
+    }
+    if (digits == 0)
+        reader.fail(static_cast<int>(start) + 1,
+                    "expected the point size, a number such as 10, 2.5 or 1E+07, found " + reader.found_at(content, start));
+    if (i < content.size() && content[i] == 'E') {
+        const std::size_t e = i++;
+        const bool sign_given = i < content.size() && (content[i] == '+' || content[i] == '-');
+        if (sign_given) ++i;
+        std::size_t exponent_digits = 0;
+        while (i < content.size() && is_digit(content[i])) ++i, ++exponent_digits;
+        if (!sign_given || exponent_digits < 2)
+            reader.fail(static_cast<int>(e) + 1,
+                        "expected an exponent of a sign and two digits such as E+07, found " + reader.found_at(content, e));
+    }
+    const std::size_t end = i;
+
+    if (i >= content.size() || content[i] != ' ')
+        reader.fail(static_cast<int>(i) + 1, "expected one blank after the point size, found " + reader.found_at(content, i));
+    ++i;
+    if (i < content.size()) reader.fail(static_cast<int>(i) + 1, "expected the end of the line, found " + reader.found_at(content, i));
+
+    const runtime::ParsedNumber n = runtime::parse_number(content.substr(sign, end - sign));
+    if (n.status != runtime::NumberStatus::Accepted)
+        reader.fail(static_cast<int>(start) + 1,
+                    "expected a point size within single precision, found " + quoted(content.substr(start, end - start)));
+    return n.value;
+}
+
+void read_data_line(Reader& reader, std::string_view content, std::array<std::uint8_t, kColumns>& row) {
+    reader.expect_prefix(content, kDataPrefix);
+    std::size_t i = kDataPrefix.size();
+    for (int c = 0; c < kColumns; ++c) {
+        if (c > 0) {
+            if (i >= content.size()) {
+                const int left = kColumns - c;
+                reader.fail(static_cast<int>(i) + 1,
+                            "expected \",\" and " + std::to_string(left) + " more colour code" + (left == 1 ? "" : "s") +
+                                " (64 in a row), found " + reader.found_at(content, i));
+            }
+            ++i;  // the "," that ended the code before
+        }
+        std::size_t end = content.find(',', i);
+        if (end == std::string_view::npos) end = content.size();
+        const std::string_view code = content.substr(i, end - i);
+        const bool good = code.size() == 2 && is_digit(code[0]) && is_digit(code[1]) &&
+                          (code[0] - '0') * 10 + (code[1] - '0') <= 15;
+        if (!good)
+            reader.fail(static_cast<int>(i) + 1,
+                        "expected a colour code 00..15, found " + reader.found_token(content, i, code.size()));
+        row[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((code[0] - '0') * 10 + (code[1] - '0'));
+        i = end;
+    }
+    if (i < content.size())
+        reader.fail(static_cast<int>(i) + 1, "expected the end of the line after 64 colour codes, found " + reader.found_at(content, i));
+}
+
+}  // namespace
+
+std::string ReadError::text() const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+}
+
+bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadError& error) {
+    Reader reader(bytes);
+    PictureProgram read;
+    try {
+        for (int n = 1; n <= 8; ++n) {
+            const std::string_view expected = kProgramLines[n - 1];
+            if (n == 2) {
+                const auto content = reader.next_line("\"pistekoko =\" and the point size");
+                read.point_size = read_point_size(reader, content);
+            } else {
+                const auto content = reader.next_line(quoted(expected));
+                reader.expect_text(content, expected);
+            }
+            reader.end_line();
+        }
+        const auto empty = reader.next_line("an empty line");
+        if (!empty.empty()) reader.fail(1, "expected an empty line, found " + quoted(empty));
+        reader.end_line();
+        for (int r = 0; r < kRows; ++r) {
+            const auto content = reader.next_line("the DATA line for y = " + std::to_string(r));
+            read_data_line(reader, content, read.colours[static_cast<std::size_t>(r)]);
+            reader.end_line();
+        }
+        reader.end_file();
+    } catch (Failure& f) {
+        error = ReadError{f.line, f.column, std::move(f.what)};
+        return false;
+    }
+    program = read;
+    return true;
+}
+
+bool load_picture_program(const std::string& path, PictureProgram& program, std::string& error) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    // fopen takes a directory on some systems; reading it then fails, but say so plainly.
+    struct stat info {};
+    if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
+        error = path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    std::string bytes(kReadLimit, '\0');
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(got);
+    ReadError problem;
+    if (!read_picture_program(bytes, program, problem)) {
+        error = path + ": " + problem.text();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ulpa::viewer

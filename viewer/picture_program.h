@@ -1,0 +1,64 @@
+// Reading a saved picture program (ulpa.bas) back: its point size and the
+// colour codes of its 44 DATA lines.
+//
+// Only the exact form the editor writes is taken: the eight program lines, the
+// empty line and 44 DATA lines of 64 two-digit codes 00..15 joined by ",", 53
+// lines in all, nothing before or after. Decisions where that form leaves room:
+//   - Line ends are CR LF or LF. Line 1 decides which; every line, the last
+//     one included, must end the same way. A missing final line end, a CR
+//     without its LF and a mix of both styles are refused.
+//   - The point size on line 2 is "pistekoko =", a sign position (a blank or
+//     "-"), a number and one blank. The number is digits with at most one
+//     point (at least one digit) and optionally an exponent "E", "+" or "-"
+//     and two or more digits: every text the editor writes (" 5", "-.5",
+//     " 1.234568E+07", " 1E-08") and nothing of another shape. It is read as
+//     the editor's number input reads it, correctly rounded to single
+//     precision; one beyond the single range is refused.
+//   - Nothing else is forgiven: no blanks around the codes, no lower-case
+//     words, no text after the last line.
+//
+// A refusal names the first problem: line and column (1-based, in bytes),
+// what was expected there and what was found.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/screen.h"
+
+namespace ulpa::viewer {
+
+constexpr int kColumns = 64;
+constexpr int kRows = 44;
+constexpr int kLines = 53;
+constexpr int kFirstDataLine = 10;
+
+struct PictureProgram {
+    runtime::Real point_size = 0;  // `pistekoko`, line 2
+    // Colour code 0..15 of cell (c, r), row r from the DATA line 10 + r.
+    std::array<std::array<std::uint8_t, kColumns>, kRows> colours{};
+    std::uint8_t colour(int c, int r) const {
+        return colours[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+    }
+};
+
+struct ReadError {
+    int line = 0;
+    int column = 0;
+    std::string what;  // "expected a colour code 00..15, found \"1x\""
+    // "line 17, column 42: expected a colour code 00..15, found \"1x\""
+    std::string text() const;
+};
+
+// `bytes` as a picture program; false with the first problem in `error`.
+// `program` is changed only when the whole text is accepted.
+bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadError& error);
+
+// The file at `path` read and checked. False with a message for the user in
+// `error`, which begins with the path: "ulpa.bas: No such file or directory",
+// "ulpa.bas: line 2, column 13: ...".
+bool load_picture_program(const std::string& path, PictureProgram& program, std::string& error);
+
+}  // namespace ulpa::viewer
