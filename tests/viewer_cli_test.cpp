@@ -79,6 +79,15 @@ TEST(ViewCli, CheckTakesTheFileOrNamesItsProblem) {
     EXPECT_EQ(c.err, "ulpa-view: -bad.bas: line 17, column 42: expected a colour code 00..15, found \"1x\"\n");
 }
 
+TEST(ViewCli, ARefusedFileOpensNoWindow) {
+    TempDir dir;
+    write("ulpa.bas", program_text(" 5 "));
+    Command r = run_view("");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "ulpa-view: ulpa.bas: line 2, column 15: expected the end of the line, found \" \"\n");
+}
+
 TEST(ViewCli, MissingAndUnreadableFiles) {
     TempDir dir;
     std::filesystem::create_directory("folder");

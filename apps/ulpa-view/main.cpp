@@ -13,6 +13,12 @@
 #include "viewer/headless_host.h"
 #include "viewer/picture_program.h"
 
+#ifdef ULPA_VIEW_WINDOW
+#include <SDL.h>
+
+#include "platform/sdl/sdl_host.h"
+#endif
+
 namespace {
 
 using namespace ulpa;
@@ -78,6 +84,31 @@ struct Drawn {
     platform::Machine pc{host};
     viewer::DrawOutcome outcome;
 };
+
+#ifdef ULPA_VIEW_WINDOW
+// The editor's window, with its console silenced: the only text the picture
+// program could write there is a failure report, and ulpa-view says what went
+// wrong in its own words.
+class WindowHost : public platform::sdl::SdlHost {
+public:
+    WindowHost() : SdlHost("ulpa-view") {}
+    void console_out(std::uint8_t) override {}
+};
+
+int show_in_window(const std::string& path, const viewer::PictureProgram& program) {
+    auto host = std::make_unique<WindowHost>();
+    auto pc = std::make_unique<platform::Machine>(*host);
+    host->attach(*pc);
+    int code = 0;
+    const viewer::ViewResult result = viewer::run_viewer(*pc, program, true, [&](const viewer::DrawOutcome& outcome) {
+        // The editor hides the system's pointer behind its own arrow; a
+        // picture has no arrow of its own.
+        SDL_ShowCursor(SDL_ENABLE);
+        if (!outcome.complete) code = failure(overflow_message(path, program, outcome));
+    });
+    return result.shown ? code : 1;  // without a window the host has said why
+}
+#endif
 
 }  // namespace
 
@@ -157,5 +188,9 @@ int main(int argc, char** argv) {
         return code;
     }
 
+#ifdef ULPA_VIEW_WINDOW
+    return show_in_window(file, program);
+#else
     return failure("this build has no window; use --png OUT.png to write the picture as a PNG");
+#endif
 }

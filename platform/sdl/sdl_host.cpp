@@ -45,7 +45,7 @@ std::array<std::uint32_t, 16> colours_of(const Vga& vga) {
 
 }  // namespace
 
-SdlHost::SdlHost() : shown_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+SdlHost::SdlHost(std::string name) : name_(std::move(name)), shown_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
     // A picture editor left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -59,7 +59,7 @@ SdlHost::~SdlHost() {
 }
 
 bool SdlHost::refuse_display(const char* why, const char* detail) {
-    std::fprintf(stderr, "ulpa: %s%s%s\n", why, detail ? ": " : "", detail ? detail : "");
+    std::fprintf(stderr, "%s: %s%s%s\n", name_.c_str(), why, detail ? ": " : "", detail ? detail : "");
     // Nobody can answer a question on a screen that never appeared: the
     // failure report goes to the terminal only, and nothing waits for a key.
     if (pc_) pc_->console_redirected = true;
@@ -98,6 +98,7 @@ bool SdlHost::open_display() {
         return refuse_display("cannot open a window", error.c_str());
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+    SDL_SetWindowTitle(window_, name_.c_str());
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
 
     SDL_DisplayMode mode;

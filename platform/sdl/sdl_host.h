@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -17,7 +18,8 @@ namespace ulpa::platform::sdl {
 
 class SdlHost : public Host {
 public:
-    SdlHost();
+    // `name` is the window's title and the program named in its messages.
+    explicit SdlHost(std::string name = "ulpa");
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -56,6 +58,7 @@ private:
 
     void stop_finished_tone();
 
+    std::string name_;
     Machine* pc_ = nullptr;
     PosixFiles files_;
 

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# ulpa-view's window under an X server of its own, used as a user would.
+#
+#   viewer_window_test.sh CASE ULPA_VIEW XWD_PROBE X_CLOSE OUTDIR
+#
+# CASE is one of
+#   key        the window shows exactly the screen that --png writes (at 2x);
+#              a key closes it: exit code 0
+#   close      the window's close button ends it: exit code 0
+#   overflow   a point size that overflows: the message comes at once, the
+#              boxes before it are shown, a key closes: exit code 1
+#   nodisplay  without a display: one message, exit code 1
+#
+# Exit code 77 (skipped) only when the X test tools are not installed.
+set -uo pipefail
+
+case_name=$1 view=$2 probe=$3 x_close=$4 outdir=$5
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "${work:-/nonexistent}/stderr" ] && { echo "--- ulpa-view's standard error:" >&2; cat "$work/stderr" >&2; }
+    exit 1
+}
+
+work=$(mktemp -d)
+xvfb_pid=
+view_pid=
+cleanup() {
+    [ -n "$view_pid" ] && kill "$view_pid" 2>/dev/null && wait "$view_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A picture program as the editor writes it, every cell in a colour 1..15.
+write_program() {
+    {
+        printf 'SCREEN 12\r\npistekoko = %s \r\n' "$1"
+        printf 'FOR y = 0 TO 43\r\n  FOR x = 0 TO 63\r\n    READ piste\r\n'
+        printf '    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF\r\n'
+        printf '  NEXT x\r\nNEXT y\r\n\r\n'
+        local r c code line sep
+        for ((r = 0; r < 44; r++)); do
+            line=DATA sep=' '
+            for ((c = 0; c < 64; c++)); do
+                printf -v code '%02d' $(((c + 2 * r) % 15 + 1))
+                line+="$sep$code" sep=,
+            done
+            printf '%s\r\n' "$line"
+        done
+    } >"$work/ulpa.bas"
+    # Only the form is checked: an overflowing size is the overflow case's point.
+    "$view" --check "$work/ulpa.bas" 2>&1 | grep -qv '"Overflow"' && fail "the test's own picture program is refused"
+}
+
+if [ "$case_name" = nodisplay ]; then
+    write_program 10
+    (cd "$work" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 "$view" </dev/null >"$work/stdout" 2>"$work/stderr")
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "exit code $rc, expected 1"
+    grep -qx 'ulpa-view: no display to open a window on (is DISPLAY set?)' "$work/stderr" || fail "no message on standard error"
+    ! grep -q 'Illegal function call' "$work/stderr" || fail "a failure report reached standard error"
+    [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat -A "$work/stdout")"
+    echo "ok: no display, one message, exit code 1"
+    exit 0
+fi
+
+for tool in Xvfb xdotool xwd; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+done
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+size=10
+[ "$case_name" = overflow ] && size=1000
+write_program "$size"
+(cd "$work" && "$view" --png expected.png --scale 2 >/dev/null 2>&1)
+[ -s "$work/expected.png" ] || fail "--png wrote no picture"
+
+(cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$view" </dev/null >"$work/stdout" 2>"$work/stderr") &
+view_pid=$!
+
+wid=$(timeout 15 xdotool search --sync --name '^ulpa-view$' | head -n1)
+[ -n "$wid" ] || fail "no window named ulpa-view appeared"
+eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x$HEIGHT, expected 1280x960 (2x)"
+timeout 5 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+
+finish() {
+    wait "$view_pid"
+    local rc=$?
+    view_pid=
+    [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"
+    [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat -A "$work/stdout")"
+}
+
+if [ "$case_name" = close ]; then
+    timeout 5 "$x_close" "$wid" || fail "cannot send the close request"
+    finish 0
+    echo "ok: the close button ends ulpa-view with exit code 0"
+    exit 0
+fi
+
+# The window, pixel for pixel, is the screen that --png writes at scale 2.
+mkdir -p "$outdir"
+same=
+for _ in $(seq 50); do
+    timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"
+    "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$work/window.png" >/dev/null || fail "cannot read the screenshot"
+    cmp -s "$work/window.png" "$work/expected.png" && { same=1; break; }
+    sleep 0.1
+done
+cp "$work/window.png" "$outdir/viewer-$case_name.png"
+[ -n "$same" ] || fail "the window differs from the --png picture (see $outdir/viewer-$case_name.png)"
+
+if [ "$case_name" = overflow ]; then
+    # Said while the window is still open, not only when it closes.
+    grep -q '"Overflow" at the box of x = 32, y = 0' "$work/stderr" || fail "no Overflow message while the window is shown"
+    timeout 5 xdotool key space || fail "xdotool key failed"
+    finish 1
+    echo "ok: Overflow said at once, the boxes before it shown, a key ends with exit code 1"
+    exit 0
+fi
+
+timeout 5 xdotool key x || fail "xdotool key failed"
+finish 0
+if grep -q 'ulpa-view' "$work/stderr"; then fail "unexpected messages"; fi
+echo "ok: the window shows the --png picture, a key ends with exit code 0"
