@@ -50,6 +50,8 @@ SdlHost::SdlHost(std::string name) : name_(std::move(name)), shown_(static_cast<
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A click is never lost, not even the one that brings the window to the front.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
 SdlHost::~SdlHost() {
@@ -84,7 +86,7 @@ bool SdlHost::open_display() {
         scale = 1;
 
     window_ = SDL_CreateWindow("ulpa", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                               kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
+                               kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_) {
         SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
@@ -106,7 +108,9 @@ bool SdlHost::open_display() {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         frame_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
 
-    // The mode set clears video memory right after this; show it black at once.
+    // The mode set clears video memory right after this: the window appears
+    // black, once it can show pictures.
+    SDL_ShowWindow(window_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
@@ -252,8 +256,9 @@ void SdlHost::input_mouse(Machine& pc) {
         MouseState sample;
         const InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
         if (taken.mouse) pc.mouse.set(sample.x, sample.y, sample.buttons);
-        if (taken.any()) {
-            // Busy: keep the loop running and show its work once per frame.
+        // Busy, or keys typed earlier still wait for the loop to poll them:
+        // keep the loop running and show its work once per frame.
+        if (taken.any() || pc.keyboard.waiting()) {
             if (frame_due() && stale(pc.vga)) present(pc.vga);
             return;
         }

@@ -124,9 +124,9 @@ colours 440 330 10 20 | grep -qv '^000000 ' && fail "arrow drawn away from the m
 above=$("$probe" "$work/shot.xwd" 0 0 1600 "$Y") || fail "cannot read the screenshot"
 [ "$above" = "FFFFFF $((1600 * Y))" ] || fail "the root window above the window is not white: $above"
 
-# Keys the editor ignores, then Esc.
-timeout 5 xdotool key x F1 Up Return space || fail "xdotool key failed"
-timeout 5 xdotool key Escape || fail "xdotool key Escape failed"
+# Keys the editor ignores, then Esc, all at once: several keys reach the
+# keyboard buffer together, and the loop must poll every one of them.
+timeout 5 xdotool key --delay 0 x F1 Up Return space Escape || fail "xdotool key failed"
 finish
 [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat -A "$work/stdout")"
 echo "ok: a 1280x960 window, palette, drag, arrow, Esc ends with exit code 0 (screenshot: $outdir/window.png)"
