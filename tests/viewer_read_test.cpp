@@ -2,6 +2,7 @@
 // the place and words the user sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -105,6 +106,36 @@ TEST(ReadPictureProgram, ARefusedFileLeavesTheProgramAlone) {
     EXPECT_FALSE(viewer::read_picture_program(text, p, e));
     EXPECT_EQ(p.point_size, before.point_size);
     EXPECT_EQ(p.colours, before.colours);
+}
+
+// Any damage is either harmless (a code changed into another code) or named
+// at a place inside the file, and the first damaged line is never passed over.
+TEST(ReadPictureProgram, DamagedFilesAreNamedWhereTheyFirstDiffer) {
+    const std::string good = program_text(" 10");
+    std::mt19937 random(4437);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        std::size_t first = text.size();
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % text.size();
+            first = std::min(first, at);
+            switch (random() % 3) {
+                case 0: text[at] = static_cast<char>(random() % 256); break;
+                case 1: text.erase(at, 1 + random() % 4); break;
+                default: text.insert(at, 1, static_cast<char>(random() % 256)); break;
+            }
+        }
+        PictureProgram p;
+        ReadError e;
+        if (viewer::read_picture_program(text, p, e)) continue;
+        // Lines of the damaged text up to the first edit are those of the good one.
+        const int first_line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(first), '\n'));
+        ASSERT_GE(e.line, first_line) << e.text();
+        ASSERT_LE(e.line, 54) << e.text();
+        ASSERT_GE(e.column, 1) << e.text();
+        ASSERT_LE(e.column, 200 + 4 * edits) << e.text();
+    }
 }
 
 struct Refusal {
