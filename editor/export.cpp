@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "editor/picture_program.h"
 #include "editor/state.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
@@ -19,17 +20,6 @@ constexpr char kFileName[] = "ulpa.bas";
 constexpr char kPrompt[] = "Pisteen koko ulpaa avatessa (1-10): ";
 constexpr Real kLastColumn = 63;  // 64 cells a row
 constexpr Real kLastRow = 43;     // 44 rows
-
-// Lines 3 to 9 of the picture program, after the point size.
-constexpr std::string_view kDrawingLoop[] = {
-    "FOR y = 0 TO 43",
-    "  FOR x = 0 TO 63",
-    "    READ piste",
-    "    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF",
-    "  NEXT x",
-    "NEXT y",
-    "",
-};
 
 // The screen as it was before the prompt. The prompt, the answer and every
 // "Redo from start" are written into the picture (and a line end on the last
@@ -78,19 +68,20 @@ void export_picture() {
 
     runtime::open_output(kFileName);
     Line line;
-    line.put("SCREEN 12");
+    line.put(picture_program::kFirstLine);
     line.write();
-    line.put("pistekoko =");
+    line.put(picture_program::kPointSizePrefix);
     line.put(runtime::number_text(pistekoko).view());
     line.put(' ');
     line.write();
-    for (std::string_view text : kDrawingLoop) {
+    for (std::string_view text : picture_program::kDrawingLoop) {
         line.put(text);
         line.write();
     }
+    line.write();
     // One pixel a cell, its top-left one.
     for (Real r = 0; r <= kLastRow; ++r) {
-        line.put("DATA ");
+        line.put(picture_program::kDataPrefix);
         for (Real c = 0; c <= kLastColumn; ++c) {
             put_colour_code(line, runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize));
             if (c < kLastColumn) line.put(',');

@@ -6,24 +6,16 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "editor/picture_program.h"
 #include "runtime/number_parse.h"
 
 namespace ulpa::viewer {
 
 namespace {
 
-constexpr std::string_view kProgramLines[] = {
-    "SCREEN 12",
-    "",  // line 2, the point size, is read on its own
-    "FOR y = 0 TO 43",
-    "  FOR x = 0 TO 63",
-    "    READ piste",
-    "    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF",
-    "  NEXT x",
-    "NEXT y",
-};
-constexpr std::string_view kSizePrefix = "pistekoko =";
-constexpr std::string_view kDataPrefix = "DATA ";
+namespace text = editor::picture_program;
+constexpr std::string_view kSizePrefix = text::kPointSizePrefix;
+constexpr std::string_view kDataPrefix = text::kDataPrefix;
 
 // How much of a file is read. Every picture program is below 9000 bytes, and
 // the reader stops at the first problem, which in a longer file always lies
@@ -253,7 +245,7 @@ bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadE
     PictureProgram read;
     try {
         for (int n = 1; n <= 8; ++n) {
-            const std::string_view expected = kProgramLines[n - 1];
+            const std::string_view expected = n == 1 ? text::kFirstLine : n == 2 ? "" : text::kDrawingLoop[n - 3];
             if (n == 2) {
                 const auto content = reader.next_line("\"pistekoko =\" and the point size");
                 read.point_size = read_point_size(reader, content);
