@@ -6,7 +6,7 @@ endif()
 
 file(GLOB ULPA_WINDOW_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*_test.cpp)
 add_executable(ulpa_window_tests ${ULPA_WINDOW_TEST_SOURCES})
-target_link_libraries(ulpa_window_tests PRIVATE ulpa_host_sdl GTest::gtest GTest::gtest_main)
+target_link_libraries(ulpa_window_tests PRIVATE ulpa_editor ulpa_host_sdl GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ulpa_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 
 find_package(X11 REQUIRED)

@@ -38,6 +38,9 @@ public:
     void console_out(std::uint8_t byte) override;
     void beep() override;
 
+    // The window while the display is open, else null (for tests).
+    SDL_Window* window() const { return window_; }
+
 private:
     bool refuse_display(const char* why, const char* detail);
     void close_window();

@@ -1,0 +1,260 @@
+// The window host in-process, on SDL's offscreen video driver: events pushed
+// into SDL's queue as the window system would report them, read back through
+// the mouse driver and the keyboard BIOS.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "editor/state.h"
+#include "platform/machine.h"
+#include "platform/sdl/sdl_host.h"
+#include "runtime/program.h"
+
+namespace {
+
+using ulpa::platform::HostQuit;
+using ulpa::platform::KeyPair;
+using ulpa::platform::Machine;
+using ulpa::platform::Need;
+using ulpa::platform::Registers;
+using ulpa::platform::sdl::SdlHost;
+
+struct Sample {
+    int x, y, buttons;
+    bool operator==(const Sample&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Sample& s) { return o << "(" << s.x << ", " << s.y << ", " << s.buttons << ")"; }
+
+// Ends a wait that should never have started: pushes a quit after a while, so
+// that a host that sleeps when it should not fails the test instead of hanging it.
+class Watchdog {
+public:
+    Watchdog() : thread_([this] {
+        std::unique_lock lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(3), [this] { return done_; })) {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+        }
+    }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+class OffscreenHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);  // asked for by name: the host accepts it
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host.attach(pc);
+        ASSERT_TRUE(pc.set_video_mode(ulpa::platform::kGraphicsMode));
+        ASSERT_NE(host.window(), nullptr);
+        id = SDL_GetWindowID(host.window());
+        int w, h;
+        SDL_GetWindowSize(host.window(), &w, &h);
+        scale = w / ulpa::platform::kScreenWidth;
+        ASSERT_GE(scale, 1);
+        ASSERT_EQ(h, ulpa::platform::kScreenHeight * scale);
+    }
+
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+    // Positions in screen pixels, sent in window pixels.
+    void motion(int x, int y, Uint32 state = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id;
+        e.motion.x = x * scale;
+        e.motion.y = y * scale;
+        e.motion.state = state;
+        push(e);
+    }
+    void button(bool down, Uint8 which, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id;
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x * scale;
+        e.button.y = y * scale;
+        push(e);
+    }
+    void key(SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = id;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = sym;
+        push(e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        push(e);
+    }
+    void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+        push(e);
+    }
+    void quit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        push(e);
+    }
+    // One mouse function 3 call, as the editor makes it.
+    Sample read_mouse() {
+        Registers in{3, 0, 0, 0, 0, 0, 0, 0}, out{};
+        pc.software_interrupt(0x33, in, out);
+        return {out.cx, out.dx, out.bx};
+    }
+
+    SdlHost host;
+    Machine pc{host};
+    Uint32 id = 0;
+    int scale = 1;
+};
+
+TEST_F(OffscreenHost, EveryMouseEventReachesOneReadInOrder) {
+    motion(10, 20);
+    button(true, SDL_BUTTON_LEFT, 10, 20);
+    motion(30, 20, SDL_BUTTON_LMASK);
+    motion(40, 21, SDL_BUTTON_LMASK);
+    button(false, SDL_BUTTON_LEFT, 40, 21);
+    button(true, SDL_BUTTON_RIGHT, 40, 21);
+    button(true, SDL_BUTTON_MIDDLE, 40, 21);
+    button(false, SDL_BUTTON_RIGHT, 40, 21);
+    button(false, SDL_BUTTON_MIDDLE, 40, 21);
+    Watchdog dog;
+    const Sample want[] = {{10, 20, 0}, {10, 20, 1}, {30, 20, 1}, {40, 21, 1}, {40, 21, 0},
+                           {40, 21, 2}, {40, 21, 6}, {40, 21, 4}, {40, 21, 0}};
+    for (const Sample& s : want) EXPECT_EQ(read_mouse(), s);
+}
+
+TEST_F(OffscreenHost, PositionsBeyondThePictureStopAtItsEdge) {
+    motion(-3, -7);
+    motion(639, 479);
+    motion(700, 500);
+    Watchdog dog;
+    EXPECT_EQ(read_mouse(), (Sample{0, 0, 0}));
+    EXPECT_EQ(read_mouse(), (Sample{639, 479, 0}));
+    EXPECT_EQ(read_mouse(), (Sample{639, 479, 0}));
+}
+
+TEST_F(OffscreenHost, KeysTypedTogetherAreAllPolledBeforeTheHostSleeps) {
+    key(SDLK_F1);
+    key(SDLK_UP);
+    key(SDLK_ESCAPE);
+    Watchdog dog;  // a host that slept with keys in the buffer would end in HostQuit
+    KeyPair got[3];
+    for (auto& k : got) {
+        ASSERT_NO_THROW(read_mouse());
+        ASSERT_TRUE(pc.keyboard.waiting());
+        k = pc.keyboard.take();
+    }
+    EXPECT_EQ(got[0], (KeyPair{0, 59}));
+    EXPECT_EQ(got[1], (KeyPair{224, 72}));
+    EXPECT_EQ(got[2], (KeyPair{27, 1}));
+}
+
+TEST_F(OffscreenHost, KeyWaitTakesTextAndCollapsesTheMouse) {
+    motion(1, 1);
+    motion(2, 2);
+    motion(3, 3);
+    text("\xC3\xA4");  // ä
+    Watchdog dog;
+    EXPECT_EQ(pc.wait_key(), (KeyPair{0x84, 40}));
+    EXPECT_EQ(read_mouse(), (Sample{3, 3, 0}));
+}
+
+TEST_F(OffscreenHost, ClosingTheWindowEndsTheNextInput) {
+    quit();
+    EXPECT_THROW(host.input(pc, Need::MouseSample), HostQuit);
+
+    // A pause only waits; the key wait after it ends.
+    quit();
+    EXPECT_NO_THROW(pc.pause());
+    EXPECT_THROW(pc.wait_key(), HostQuit);
+}
+
+TEST_F(OffscreenHost, WholeProgramPaintsAndEndsOnEsc) {
+    motion(100, 100);
+    button(true, SDL_BUTTON_LEFT, 104, 107);
+    button(false, SDL_BUTTON_LEFT, 104, 107);
+    motion(300, 300);
+    motion(301, 300);  // the arrow has left the painted cell when Esc is read
+    key(SDLK_ESCAPE);
+    Watchdog dog;
+    EXPECT_EQ(ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main), 0);
+    int painted = 0;
+    for (int y = 95; y < 115; ++y)
+        for (int x = 95; x < 115; ++x) painted += pc.vga.at(x, y) == 15;
+    EXPECT_EQ(painted, 100);  // the one cell under the click, in the start colour 15
+    EXPECT_EQ(pc.vga.at(100, 100), 15);
+    EXPECT_EQ(pc.vga.at(109, 109), 15);
+    EXPECT_EQ(host.window(), nullptr);  // the start-up video mode closed the window
+}
+
+// Standard error of this process into a file while it lives.
+class CaptureStderr {
+public:
+    CaptureStderr() : path_("sdl_host_test_stderr.txt") {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    std::string finish() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::ifstream in(path_, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path_.c_str());
+        return s;
+    }
+
+private:
+    std::string path_;
+    int saved_;
+};
+
+TEST(SdlHostConsole, ConsoleGoesToStandardErrorAsUtf8WithoutTheBell) {
+    SdlHost host;
+    CaptureStderr capture;
+    for (unsigned char c : std::string("Hiirt\x84 ei l\x94ytynyt!\x07\r\n")) host.console_out(c);
+    EXPECT_EQ(capture.finish(), "Hiirt\xC3\xA4 ei l\xC3\xB6ytynyt!\r\n");
+}
+
+TEST(SdlHostSound, BeepCarriesOnWithOrWithoutASoundDevice) {
+    for (const char* driver : {"dummy", "no-such-driver"}) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        SdlHost host;
+        EXPECT_NO_THROW(host.beep()) << driver;
+        EXPECT_NO_THROW(host.beep()) << driver;
+    }
+}
+
+}  // namespace
