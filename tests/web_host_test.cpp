@@ -28,13 +28,13 @@ using platform::web::WebHost;
 // turn comes: `turns` delivers what the user did meanwhile.
 class FakePage : public platform::web::Page {
 public:
-    void present(const Frame& frame) override {
+    void present(const Frame& frame, const platform::web::Rect& part) override {
         log += "present ";
         last = frame;
+        parts.push_back(part);
     }
-    void wait_for_input(int ms) override {
+    void wait_for_input() override {
         log += "wait ";
-        longest_wait = std::max(longest_wait, ms);
         if (!turns.empty()) {
             auto turn = std::move(turns.front());
             turns.pop_front();
@@ -56,7 +56,7 @@ public:
     };
     std::string log;
     Frame last{};
-    int longest_wait = 0;
+    std::vector<platform::web::Rect> parts;
     std::deque<std::function<void()>> turns;
     bool script = false;  // a wait with no turn left ends the run
     std::vector<Download> downloads;
@@ -75,7 +75,7 @@ std::array<std::uint8_t, 4> pixel(const Frame& f, int x, int y) {
     return {f[at], f[at + 1], f[at + 2], f[at + 3]};
 }
 
-TEST(WebHost, IdleMouseReadShowsAChangedScreenOnceAndWaitsAtMostAFrame) {
+TEST(WebHost, IdleMouseReadShowsAChangedScreenOnceAndWaits) {
     Rig r;
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
@@ -84,8 +84,63 @@ TEST(WebHost, IdleMouseReadShowsAChangedScreenOnceAndWaitsAtMostAFrame) {
     r.pc.vga.plot(5, 5, 4);
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
-    EXPECT_EQ(r.page.longest_wait, WebHost::kFrameMs);
-    EXPECT_LE(WebHost::kFrameMs, 17);
+}
+
+TEST(WebHost, NoWaitWhileAKeyIsInTheBuffer) {
+    Rig r;
+    r.host.mouse({10, 50, 0});
+    r.host.key({'x', 45});
+    r.host.key({'s', 31});
+    r.host.input(r.pc, Need::MouseSample);  // the mouse state and both keys
+    r.pc.keyboard.take();                    // this pass's key poll
+    r.host.input(r.pc, Need::MouseSample);  // the next pass: 's' is still to come
+    EXPECT_EQ(r.take_log(), "");
+    r.pc.keyboard.take();
+    r.host.input(r.pc, Need::MouseSample);
+    EXPECT_EQ(r.take_log(), "present wait ");
+}
+
+TEST(WebHost, StoresThatChangeNoPixelAreNotShownAgain) {
+    Rig r;
+    r.pc.vga.plot(5, 5, 4);
+    r.host.present_if_changed(r.pc.vga);
+    r.pc.vga.plot(5, 5, 4);  // a held button paints the same cell again
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "present ");
+    r.pc.vga.plot(5, 5, 2);
+    r.pc.vga.plot(5, 5, 4);  // changed and changed back between two looks
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "");
+    r.pc.vga.plot(639, 479, 1);
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "present ");
+}
+
+TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
+    using platform::web::Rect;
+    Rig r;
+    r.host.present_if_changed(r.pc.vga);
+    r.pc.vga.plot(20, 7, 4);
+    r.pc.vga.plot(5, 5, 2);
+    r.host.present_if_changed(r.pc.vga);
+    r.pc.vga.plot(639, 479, 1);
+    r.host.present_if_changed(r.pc.vga);
+    ASSERT_EQ(r.page.parts.size(), 3u);
+    EXPECT_EQ(r.page.parts[0], (Rect{0, 0, 640, 480}));  // the first look shows all
+    EXPECT_EQ(r.page.parts[1], (Rect{5, 5, 16, 3}));
+    EXPECT_EQ(r.page.parts[2], (Rect{639, 479, 1, 1}));
+    // The frame itself stays whole.
+    EXPECT_EQ(pixel(r.page.last, 20, 7), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
+    EXPECT_EQ(pixel(r.page.last, 5, 5), (std::array<std::uint8_t, 4>{0, 0xAA, 0, 255}));
+    // New colours are a change everywhere.
+    r.pc.vga.dac[0] = {0, 0, 10};
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
+    // So is the first look after the display was switched off.
+    r.pc.set_video_mode(platform::kTextMode);
+    r.pc.set_video_mode(platform::kGraphicsMode);
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
 }
 
 TEST(WebHost, QueuedMouseStatesReachOneReadEachInOrderWithoutWaiting) {

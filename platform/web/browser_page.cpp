@@ -8,10 +8,11 @@
 
 // The one call that suspends the program: it must stay listed in the link
 // option ASYNCIFY_IMPORTS, or the wasm traps when it runs.
-EM_JS(void, ulpa_js_wait, (int ms), {
-    return Asyncify.handleSleep(function(wakeUp) { ulpaPage.wait(ms, wakeUp); });
+EM_JS(void, ulpa_js_wait, (), {
+    return Asyncify.handleSleep(function(wakeUp) { ulpaPage.wait(wakeUp); });
 });
-EM_JS(void, ulpa_js_present, (const void* rgba), { ulpaPage.present(rgba); });
+EM_JS(void, ulpa_js_present, (const void* rgba, int x, int y, int width, int height),
+      { ulpaPage.present(rgba, x, y, width, height); });
 EM_JS(void, ulpa_js_blank, (), { ulpaPage.blank(); });
 EM_JS(void, ulpa_js_download, (const char* name, int name_size, const void* data, int size),
       { ulpaPage.download(UTF8ToString(name, name_size), HEAPU8.slice(data, data + size)); });
@@ -32,9 +33,11 @@ enum KeyFlags { kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8, kKeypad = 16 };
 
 }  // namespace
 
-void BrowserPage::present(const Frame& frame) { ulpa_js_present(frame.data()); }
+void BrowserPage::present(const Frame& frame, const Rect& part) {
+    ulpa_js_present(frame.data(), part.x, part.y, part.width, part.height);
+}
 
-void BrowserPage::wait_for_input(int ms) { ulpa_js_wait(ms); }
+void BrowserPage::wait_for_input() { ulpa_js_wait(); }
 
 void BrowserPage::blank() { ulpa_js_blank(); }
 

@@ -11,8 +11,8 @@ namespace ulpa::platform::web {
 
 class BrowserPage : public Page {
 public:
-    void present(const Frame& frame) override;
-    void wait_for_input(int ms) override;
+    void present(const Frame& frame, const Rect& part) override;
+    void wait_for_input() override;
     void blank() override;
     void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void beep() override;

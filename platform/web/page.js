@@ -9,7 +9,7 @@ var ulpaPage = (function () {
   var status = document.getElementById('status');
   var report = document.getElementById('report');
   var running = false;    // the program takes events
-  var wake = null;        // ends the program's current wait early
+  var wake = null;        // resumes the waiting program
   var last = { x: -1, y: -1, buttons: -1 };
   var audio = null;
   var stats = { presents: 0, lastPresentAt: 0 };
@@ -48,7 +48,7 @@ var ulpaPage = (function () {
   }
 
   canvas.addEventListener('pointerdown', function (e) {
-    canvas.focus();
+    if (document.activeElement !== canvas) canvas.focus();
     // A drag that leaves the canvas goes on, held at its edge.
     canvas.setPointerCapture(e.pointerId);
     mouse(e);
@@ -84,15 +84,15 @@ var ulpaPage = (function () {
       running = true;
       status.textContent = '';
     },
-    present: function (rgba) {
+    present: function (rgba, x, y, width, height) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
-      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
     },
-    wait: function (ms, wakeUp) {
-      var timer = setTimeout(function () { wake = null; wakeUp(); }, ms);
-      wake = function () { clearTimeout(timer); wakeUp(); };
+    // The program waits until the next event reaches it.
+    wait: function (wakeUp) {
+      wake = wakeUp;
     },
     blank: function () {
       context.fillStyle = '#000';

@@ -1,31 +1,79 @@
 #include "platform/web/web_host.h"
 
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/dos_errors.h"
 
 namespace ulpa::platform::web {
 
+namespace {
+
+using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+using Palette = std::array<std::array<std::uint8_t, 4>, 16>;
+
+const std::uint8_t* row(const Pixels& p, int y) { return p.data() + static_cast<std::size_t>(y) * kScreenWidth; }
+
+// The smallest rectangle that holds every pixel where `now` and `shown`
+// differ; empty when they are equal. Kept free of calls into the page, so that
+// the suspending machinery leaves these loops alone.
+Rect changed_part(const Pixels& now, const Pixels& shown) {
+    int y0 = 0;
+    while (y0 < kScreenHeight && std::memcmp(row(now, y0), row(shown, y0), kScreenWidth) == 0) ++y0;
+    if (y0 == kScreenHeight) return {0, 0, 0, 0};
+    int y1 = kScreenHeight - 1;
+    while (std::memcmp(row(now, y1), row(shown, y1), kScreenWidth) == 0) --y1;
+    int x0 = kScreenWidth, x1 = -1;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* a = row(now, y);
+        const std::uint8_t* b = row(shown, y);
+        for (int x = 0; x < x0; ++x)
+            if (a[x] != b[x]) {
+                x0 = x;
+                break;
+            }
+        for (int x = kScreenWidth - 1; x > x1; --x)
+            if (a[x] != b[x]) {
+                x1 = x;
+                break;
+            }
+    }
+    return {x0, y0, x1 + 1 - x0, y1 + 1 - y0};
+}
+
+void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect& r) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::size_t first = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.x);
+        std::uint8_t* out = frame.data() + first * 4;
+        for (std::size_t i = first; i < first + static_cast<std::size_t>(r.width); ++i, out += 4)
+            std::memcpy(out, rgba[pixels[i] & 15].data(), 4);
+    }
+}
+
+}  // namespace
+
 void WebHost::present_if_changed(const Vga& vga) {
     std::array<std::uint32_t, 16> colours;
     for (std::uint8_t i = 0; i < 16; ++i) colours[i] = vga.rgb(i);
-    if (shown_ && vga.writes == shown_writes_ && colours == shown_colours_) return;
-    std::array<std::array<std::uint8_t, 4>, 16> rgba;
+    Rect part{0, 0, kScreenWidth, kScreenHeight};
+    if (shown_ && colours == shown_colours_) {
+        if (vga.writes == shown_writes_) return;
+        // A held button repaints the same cell on every pass: stores that
+        // change nothing are no change on the screen.
+        shown_writes_ = vga.writes;
+        part = changed_part(vga.pixels, shown_pixels_);
+        if (part.width == 0) return;
+    }
+    Palette rgba;
     for (std::size_t i = 0; i < 16; ++i)
         rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
                    static_cast<std::uint8_t>(colours[i]), 255};
-    std::uint8_t* out = frame_.data();
-    for (std::uint8_t index : vga.pixels) {
-        const auto& c = rgba[index & 15];
-        out[0] = c[0];
-        out[1] = c[1];
-        out[2] = c[2];
-        out[3] = c[3];
-        out += 4;
-    }
-    page_.present(frame_);
+    convert(vga.pixels, rgba, frame_, part);
+    page_.present(frame_, part);
     shown_ = true;
     shown_writes_ = vga.writes;
     shown_colours_ = colours;
+    shown_pixels_ = vga.pixels;
 }
 
 void WebHost::close_display(const Machine&) {
@@ -43,16 +91,17 @@ bool WebHost::take(Machine& pc) {
 void WebHost::input(Machine& pc, Need need) {
     switch (need) {
         case Need::MouseSample:
-            if (take(pc)) return;
+            // A key left in the buffer is taken by the next pass's key poll.
+            if (take(pc) || pc.keyboard.waiting()) return;
             present_if_changed(pc.vga);
-            page_.wait_for_input(kFrameMs);
+            page_.wait_for_input();
             take(pc);
             return;
         case Need::Key:
             queue_.collapse(pc.keyboard);
             if (pc.keyboard.waiting()) return;
             present_if_changed(pc.vga);
-            page_.wait_for_input(kFrameMs);
+            page_.wait_for_input();
             queue_.collapse(pc.keyboard);
             return;
         case Need::Pause:

@@ -2,10 +2,12 @@
 // files kept in the page's memory and offered as downloads.
 //
 // The program's loop never ends by itself, so the host gives the browser its
-// turn inside the program's input calls: when nothing new has come, it shows
-// the screen if it changed and lets the page wait for at most a frame, cut
-// short by the next event. Everything that touches the browser is behind
-// Page, so the host itself runs anywhere.
+// turn inside the program's input calls: when nothing new has come and no key
+// waits in the keyboard buffer, it shows the screen if it changed and lets the
+// page wait for the next event. A pass of the loop without new input changes
+// nothing, so waking up for it would only cost time: a page woken every frame
+// uses several per cent of a core. Everything that touches the browser is
+// behind Page, so the host itself runs anywhere.
 #pragma once
 
 #include <array>
@@ -25,14 +27,21 @@ namespace ulpa::platform::web {
 // One frame: 640 x 480 pixels, each four bytes R, G, B, A, rows top first.
 using Frame = std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4>;
 
+// A part of the screen: left, top, width and height in pixels.
+struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+};
+
 // What the host needs of the page around it.
 class Page {
 public:
     virtual ~Page() = default;
-    virtual void present(const Frame& frame) = 0;
-    // Hands the browser its turn for at most `ms` milliseconds; returns early
-    // when an event arrives (the page passes it to the host meanwhile).
-    virtual void wait_for_input(int ms) = 0;
+    // Shows `part` of `frame`; the rest of the canvas shows the frame already.
+    virtual void present(const Frame& frame, const Rect& part) = 0;
+    // Hands the browser its turn until an event arrives; the page passes the
+    // event to the host before this returns.
+    virtual void wait_for_input() = 0;
     // The display is switched off: the canvas goes blank.
     virtual void blank() = 0;
     // A finished file, for the user to keep.
@@ -42,8 +51,6 @@ public:
 
 class WebHost : public Host {
 public:
-    static constexpr int kFrameMs = 16;  // the longest turn the browser gets while the program idles
-
     explicit WebHost(Page& page) : page_(page) {}
 
     // From the page's event handlers, in the order the browser delivers them.
@@ -83,6 +90,7 @@ private:
     bool shown_ = false;
     std::uint64_t shown_writes_ = 0;
     std::array<std::uint32_t, 16> shown_colours_{};
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
     std::string transcript_;
     std::array<File, 8> files_;
 };

@@ -1,0 +1,134 @@
+// The web page's idle CPU and input latency, in Debian's headless Chromium.
+// Targets: at most 1% of one core while the user does nothing; a mouse press
+// on the canvas shown within 5 ms.
+//
+//   node bench/web_page.mjs [WEB_DIR] [SECONDS]     (WEB_DIR: build-web/web)
+//
+// CPU is the page's renderer process as the kernel counts it (/proc, user and
+// system time) over SECONDS, for two idle stretches: the mouse resting on the
+// canvas, and the left button held down without moving (the editor repaints
+// the same cell on every pass, which must not count as a change). Latency is
+// from the press event's time stamp to the end of the putImageData that shows
+// the painted cell, over 40 presses on different cells after 10 to warm up,
+// split into the browser's delivery of the event to the page's handler and the
+// page's own work (the program's passes and the canvas update). The page's part
+// must never take more than 5 ms, the whole way 5 ms in 9 presses of 10.
+import { chromium } from 'playwright-core';
+import { readFileSync, readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { serve } from '../tests/web/serve.mjs';
+import { browserOptions, screenPoint } from '../tests/web/chromium.mjs';
+
+const webDir = resolve(process.argv[2] || 'build-web/web');
+const seconds = Number(process.argv[3] || 5);
+const TICKS = 100;  // clock ticks per second (USER_HZ) on Linux
+
+function stat(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
+  return { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+}
+
+// The renderer processes below the browser process `root`.
+function renderers(root) {
+  const found = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const cmd = readFileSync(`/proc/${name}/cmdline`, 'utf8');
+      if (!cmd.includes('--type=renderer')) continue;
+      for (let pid = Number(name), hops = 0; pid > 1 && hops < 8; pid = stat(pid).ppid, hops++) {
+        if (pid === root) {
+          found.push(Number(name));
+          break;
+        }
+      }
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return found;
+}
+
+async function cpuOver(pids, page, ms) {
+  const before = pids.map((p) => stat(p).ticks);
+  const t0 = Date.now();
+  await page.waitForTimeout(ms);
+  const elapsed = (Date.now() - t0) / 1000;
+  const ticks = pids.map((p, i) => stat(p).ticks - before[i]).reduce((a, b) => a + b, 0);
+  return { percent: (100 * ticks) / TICKS / elapsed, ticks, elapsed };
+}
+
+const server = await serve(webDir);
+const browserServer = await chromium.launchServer(browserOptions());
+const browser = await chromium.connect(browserServer.wsEndpoint());
+try {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.ulpaStats.presents > 0);
+  const box = await page.locator('#screen').boundingBox();
+  const pids = renderers(browserServer.process().pid);
+  if (pids.length === 0) throw new Error('no renderer process found');
+
+  await page.mouse.move(...screenPoint(box, 320, 240));
+  await page.waitForTimeout(1000);
+  const resting = await cpuOver(pids, page, seconds * 1000);
+
+  await page.mouse.move(...screenPoint(box, 325, 245));
+  await page.mouse.down();
+  await page.waitForTimeout(500);
+  const held = await cpuOver(pids, page, seconds * 1000);
+  await page.mouse.up();
+
+  // Each press on a fresh cell: from the event's time stamp (the browser made
+  // it) to the end of the putImageData that shows the cell, split at the
+  // moment the page's handlers get the event.
+  await page.evaluate(() => {
+    window.ulpaPress = [];
+    window.addEventListener('pointerdown', (e) => {
+      window.ulpaPress.push({ made: e.timeStamp, handled: performance.now(), presents: window.ulpaStats.presents });
+    }, { capture: true });
+  });
+  const presses = [];
+  for (let i = 0; i < 50; i++) {
+    const x = 15 + (i % 25) * 24, y = 300 + Math.floor(i / 25) * 30;
+    await page.mouse.move(...screenPoint(box, x, y));
+    await page.waitForTimeout(30);
+    await page.mouse.down();
+    const times = await page.waitForFunction(() => {
+      const p = window.ulpaPress[window.ulpaPress.length - 1];
+      const s = window.ulpaStats;
+      return p && s.presents > p.presents && [p.handled - p.made, s.lastPresentAt - p.handled];
+    });
+    if (i >= 10) presses.push(await times.jsonValue());  // the first ten warm the page up
+    await page.mouse.up();
+    await page.waitForTimeout(30);
+  }
+  const figures = (pick) => {
+    const v = presses.map(pick).sort((a, b) => a - b);
+    const q = (f) => v[Math.min(v.length - 1, Math.floor(f * v.length))].toFixed(2);
+    return {
+      text: `median ${q(0.5)} ms, 90% ${q(0.9)} ms, max ${v[v.length - 1].toFixed(2)} ms`,
+      p90: Number(q(0.9)),
+      max: v[v.length - 1],
+    };
+  };
+  const total = figures(([d, p]) => d + p);
+  const delivery = figures(([d]) => d);
+  const handling = figures(([, p]) => p);
+
+  const show = (what, c) => console.log(`${what}: ${c.percent.toFixed(2)}% of one core (${c.ticks} ticks in ${c.elapsed.toFixed(1)} s)`);
+  show('idle, mouse resting on the canvas', resting);
+  show('idle, left button held still on the canvas', held);
+  console.log(`press to canvas (${presses.length} presses): ${total.text}`);
+  console.log(`  browser, event made to the page's handler: ${delivery.text}`);
+  console.log(`  page, handler to the canvas updated: ${handling.text}`);
+  // The page's own part must always be in time; the browser's delivery under
+  // automation has rare slow ones, so the whole way is judged at 90%.
+  const ok = resting.percent <= 1 && held.percent <= 1 && total.p90 <= 5 && handling.max <= 5;
+  console.log(ok ? 'targets met' : 'TARGETS MISSED');
+  process.exitCode = ok ? 0 : 1;
+} finally {
+  await browser.close();
+  await browserServer.close();
+  await server.close();
+}
