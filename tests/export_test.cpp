@@ -68,11 +68,7 @@ std::string export_with(const std::string& answer) {
 }
 constexpr char kEnd[] = "pass\nkey Esc\npass\n";
 
-// Pick colour `colour` from its swatch, then paint the cell holding (x, y).
-std::string paint(int colour, int x, int y) {
-    return "mouse " + std::to_string(40 * colour + 20) + " 20 1\npass 2\n" + "mouse " + std::to_string(x) + " " +
-           std::to_string(y) + " 1\npass 2\nmouse " + std::to_string(x) + " " + std::to_string(y) + " 0\npass 2\n";
-}
+std::string paint(int colour, int x, int y) { return paint_at(colour, x, y); }
 
 std::vector<std::string> names_here() {
     std::vector<std::string> names;

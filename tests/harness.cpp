@@ -54,6 +54,15 @@ SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script)
         script);
 }
 
+std::string mouse_move(int x, int y, int buttons, int passes) {
+    return "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + "\npass " +
+           std::to_string(passes) + "\n";
+}
+
+std::string paint_at(int colour, int x, int y) {
+    return mouse_move(40 * colour + 20, 20, 1, 2) + mouse_move(x, y, 1, 2) + mouse_move(x, y, 0, 2);
+}
+
 TempDir::TempDir() {
     previous_ = std::filesystem::current_path();
     std::string tmpl = (std::filesystem::temp_directory_path() / "ulpa-test-XXXXXX").string();

@@ -33,6 +33,13 @@ SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Option
 // Runs `body` as a program that first sets the graphics mode.
 SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script = "");
 
+// Script lines: the mouse at (x, y) with `buttons`, then `passes` samples.
+std::string mouse_move(int x, int y, int buttons = 0, int passes = 1);
+
+// Script lines: pick `colour` from its swatch, then press and release the
+// left button at (x, y), which paints the cell there when y > 40.
+std::string paint_at(int colour, int x, int y);
+
 // A fresh empty directory that is the current directory while it lives.
 class TempDir {
 public:

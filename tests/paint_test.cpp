@@ -13,10 +13,7 @@
 namespace ulpa::test {
 namespace {
 
-std::string move(int x, int y, int buttons = 0, int passes = 1) {
-    return "mouse " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(buttons) + "\npass " +
-           std::to_string(passes) + "\n";
-}
+std::string move(int x, int y, int buttons = 0, int passes = 1) { return mouse_move(x, y, buttons, passes); }
 
 constexpr char kEnd[] = "key Esc\npass\n";
 

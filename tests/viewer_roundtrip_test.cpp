@@ -16,11 +16,7 @@
 namespace ulpa::test {
 namespace {
 
-// Pick colour `colour` from its swatch, then press the left button at (x, y).
-std::string paint(int colour, int x, int y) {
-    return "mouse " + std::to_string(40 * colour + 20) + " 20 1\npass 2\nmouse " + std::to_string(x) + " " +
-           std::to_string(y) + " 1\npass 2\nmouse " + std::to_string(x) + " " + std::to_string(y) + " 0\npass 2\n";
-}
+std::string paint(int colour, int x, int y) { return paint_at(colour, x, y); }
 
 std::string painting_script() {
     std::string s;
