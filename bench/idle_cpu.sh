@@ -9,6 +9,8 @@
 # pass of its loop, which must not count as a change on the screen).
 set -uo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=../tests/xvfb.sh
+source tests/xvfb.sh
 ulpa=$(realpath "${1:-build/ulpa}")
 seconds=${2:-10}
 for tool in Xvfb xdotool; do
@@ -26,10 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || exit 1
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((4 * seconds + 30)) "$ulpa" 2>"$work/stderr") &
 ulpa_pid=$!

@@ -12,6 +12,8 @@
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
+# shellcheck source=../xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 case_name=$1 ulpa=$2 probe=$3 x_close=$4 outdir=$5
 
@@ -48,16 +50,7 @@ for tool in Xvfb xdotool xwd; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
-# A white root window, so that the black screen is ulpa's and not the server's.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || fail "no X server"
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
 ulpa_pid=$!

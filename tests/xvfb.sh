@@ -1,0 +1,18 @@
+# Sourced by the scripts that drive a real window: an X server of their own.
+#
+# start_xvfb WORKDIR starts Xvfb on a free display with a white root window
+# (so that black on the screen is the program's, not the server's), sets
+# xvfb_pid and exports DISPLAY. It fails, saying why on standard error, when
+# the server does not come up.
+start_xvfb() {
+    local work=$1
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; return 1; }
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "Xvfb gave no display number" >&2; return 1; }
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
