@@ -32,7 +32,8 @@ function check(ok, what) {
   if (!ok) failures++;
 }
 
-// ulpa-sim with the same input: its ulpa.bas and the screen before Esc.
+// ulpa-sim with the same input: its ulpa.bas and the screens along the way.
+// The second run breaks off the prompt with Ctrl+C.
 function simulate(dir) {
   const lines = [];
   for (const [x, y, b] of MOUSE) lines.push(`mouse ${x} ${y} ${b}`, 'pass');
@@ -41,8 +42,12 @@ function simulate(dir) {
   writeFileSync(join(dir, 'input.txt'), lines.join('\n') + '\n');
   const run = spawnSync(simBinary, ['input.txt'], { cwd: dir });
   if (run.status !== 0) throw new Error(`ulpa-sim exited with ${run.status}: ${run.error || run.stderr}`);
+  writeFileSync(join(dir, 'break.txt'), 'mouse 200 300 0\npass\nkey s\npass\nkey Ctrl+C\ndump hit.txt\nkey x\n');
+  const broken = spawnSync(simBinary, ['break.txt'], { cwd: dir });
+  if (broken.status !== 0) throw new Error(`ulpa-sim exited with ${broken.status}: ${broken.error || broken.stderr}`);
   const dump = (name) => readFileSync(join(dir, name), 'latin1').replace(/\n/g, '');
   return {
+    hit: dump('hit.txt'),
     file: readFileSync(join(dir, 'ulpa.bas')),
     prompt: dump('prompt.txt'),
     typed: dump('typed.txt'),
@@ -126,6 +131,29 @@ try {
   await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 5000 });
   const status = await page.locator('#status').textContent();
   check(/exit code 0\b/.test(status) && /[Rr]eload/.test(status), `end line: "${status}"`);
+  check(await showsScreen(page, '0'.repeat(640 * 480)), 'the end clears the screen');
+
+  // Reloading starts the editor again. Ctrl+C at the prompt breaks off with
+  // the key wait of the end sequence.
+  await page.reload();
+  await page.waitForFunction(() => window.ulpaStats.presents > 0, null, { timeout: 15000 });
+  await page.mouse.move(...screenPoint(box, 201, 300));
+  await page.mouse.move(...screenPoint(box, 200, 300));
+  await page.keyboard.press('s');
+  await page.keyboard.press('Control+c');
+  check(await showsScreen(page, sim.hit), '"*Break*" and the key wait show as on ulpa-sim');
+  const before = await page.locator('#status').textContent();
+  await page.keyboard.press('x');
+  await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 5000 });
+  check(!/exit code/.test(before) && /exit code 0\b/.test(await page.locator('#status').textContent()),
+        'a key after "Hit any key to return to system" ends with exit code 0');
+
+  // How the page shows an end on a failure (no failure is reachable through
+  // this page's input: its disk never fails).
+  await page.evaluate(() => ulpaPage.ended(255, '\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\n'));
+  const report = page.locator('#report');
+  check(await report.isVisible() && /Illegal function call/.test(await report.textContent()) &&
+        /exit code 255/.test(await page.locator('#status').textContent()), 'a failure report stays readable under the canvas');
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
 } finally {
   await browser.close();
