@@ -54,7 +54,14 @@ var ulpaPage = (function () {
     mouse(e);
     e.preventDefault();
   });
-  canvas.addEventListener('pointermove', mouse);
+  canvas.addEventListener('pointermove', function (e) {
+    // The browser hands over one move a frame; the moves in between come with
+    // it, and each is a state the program must see (a fast drag paints every
+    // cell it crosses).
+    var moves = e.getCoalescedEvents ? e.getCoalescedEvents() : [];
+    if (moves.length === 0) moves = [e];
+    for (var i = 0; i < moves.length; i++) mouse(moves[i]);
+  });
   canvas.addEventListener('pointerup', mouse);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 

@@ -1,6 +1,6 @@
-// The page in headless Chromium, served on 127.0.0.1: pick a colour, paint two
-// cells, export with point size 5 (an ä typed and taken back first), end with
-// Esc. The downloaded ulpa.bas must be the file that ulpa-sim writes for the
+// The page in headless Chromium, served on 127.0.0.1: pick colours from the
+// palette bar and the picture, paint cells by click and drag, export with
+// point size 5 (an ä typed and taken back first), end with Esc. The downloaded ulpa.bas must be the file that ulpa-sim writes for the
 // same input, and the canvas the screen that ulpa-sim shows.
 //
 //   node page_test.mjs WEB_DIR ULPA_SIM WORK_DIR
@@ -19,9 +19,15 @@ if (process.argv.length !== 5) {
 
 // The user's mouse, one state at a time, each a move or a button change: the
 // page and ulpa-sim get the same states in the same order.
+const drag = [];
+for (let x = 50; x <= 250; x += 10) drag.push([x, 200, 1]);
 const MOUSE = [
   [165, 20, 0], [165, 20, 1], [165, 20, 0],                  // colour 4 from the palette bar
   [100, 100, 0], [100, 100, 1], [110, 100, 1], [110, 100, 0], // two cells, one drag
+  [405, 20, 0], [405, 20, 1], [405, 20, 0],                  // colour 10
+  [50, 200, 0], ...drag, [250, 200, 0],                      // a row of 21 cells in one drag
+  [105, 105, 0], [105, 105, 2], [105, 105, 0],               // colour 4 picked from the picture
+  [300, 250, 0], [300, 250, 1], [300, 250, 0],               // one more cell
   [300, 300, 0],
 ];
 
@@ -96,15 +102,15 @@ try {
   check(box.width % 640 === 0 && box.width / 640 === box.height / 480, `canvas scaled by whole pixels (${box.width} x ${box.height})`);
   check(await canvas.evaluate((c) => getComputedStyle(c).cursor) === 'none', 'no browser cursor over the canvas');
 
+  const button = (b) => (b === 2 ? 'right' : 'left');
   let held = 0;
   for (const [x, y, b] of MOUSE) {
-    const [px, py] = screenPoint(box, x, y);
     if (b !== held) {
-      if (b) await page.mouse.down({ button: 'left' });
-      else await page.mouse.up({ button: 'left' });
+      if (b) await page.mouse.down({ button: button(b) });
+      else await page.mouse.up({ button: button(held) });
       held = b;
     } else {
-      await page.mouse.move(px, py);
+      await page.mouse.move(...screenPoint(box, x, y));
     }
   }
 
