@@ -13,11 +13,12 @@
 // split into the browser's delivery of the event to the page's handler and the
 // page's own work (the program's passes and the canvas update). The page's part
 // must never take more than 5 ms, the whole way 5 ms in 9 presses of 10.
-import { chromium } from 'playwright-core';
 import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { serve } from '../tests/web/serve.mjs';
-import { browserOptions, screenPoint } from '../tests/web/chromium.mjs';
+import { browserOptions, playwrightChromium, screenPoint } from '../tests/web/chromium.mjs';
+
+const chromium = await playwrightChromium();
 
 const webDir = resolve(process.argv[2] || 'build-web/web');
 const seconds = Number(process.argv[3] || 5);

@@ -18,3 +18,12 @@ export function browserOptions() {
 export function screenPoint(box, x, y) {
   return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
 }
+
+// Playwright's Chromium driver, from the source tree's node_modules.
+export async function playwrightChromium() {
+  try {
+    return (await import('playwright-core')).chromium;
+  } catch (e) {
+    throw new Error(`playwright-core is missing: run "npm ci" in the source tree (${e.message})`);
+  }
+}

@@ -4,12 +4,11 @@
 // same input, and the canvas the screen that ulpa-sim shows.
 //
 //   node page_test.mjs WEB_DIR ULPA_SIM WORK_DIR
-import { chromium } from 'playwright-core';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { serve } from './serve.mjs';
-import { browserOptions, screenPoint } from './chromium.mjs';
+import { browserOptions, playwrightChromium, screenPoint } from './chromium.mjs';
 
 const [webDir, simBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
 if (process.argv.length !== 5) {
@@ -88,6 +87,7 @@ const simDir = join(workDir, 'sim');
 mkdirSync(simDir, { recursive: true });
 const sim = simulate(simDir);
 
+const chromium = await playwrightChromium();
 const server = await serve(webDir);
 const browser = await chromium.launch(browserOptions());
 try {
