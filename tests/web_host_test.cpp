@@ -20,7 +20,7 @@ namespace {
 using platform::KeyPair;
 using platform::Machine;
 using platform::Need;
-using platform::sdl::MouseState;
+using platform::MouseState;
 using platform::web::Frame;
 using platform::web::WebHost;
 

@@ -11,7 +11,7 @@
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
-#include "platform/sdl/input_queue.h"
+#include "platform/input_queue.h"
 #include "platform/sdl/sdl_keys.h"
 
 namespace ulpa::platform::sdl {

@@ -82,8 +82,8 @@ void WebHost::close_display(const Machine&) {
 }
 
 bool WebHost::take(Machine& pc) {
-    sdl::MouseState sample;
-    const sdl::InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
+    MouseState sample;
+    const InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
     if (taken.mouse) pc.mouse.set(sample.x, sample.y, sample.buttons);
     return taken.any();
 }

@@ -20,7 +20,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/sdl/input_queue.h"  // the window's event queue; it needs no SDL
+#include "platform/input_queue.h"
 
 namespace ulpa::platform::web {
 
@@ -54,7 +54,7 @@ public:
     explicit WebHost(Page& page) : page_(page) {}
 
     // From the page's event handlers, in the order the browser delivers them.
-    void mouse(sdl::MouseState m) { queue_.mouse(m); }
+    void mouse(MouseState m) { queue_.mouse(m); }
     void key(KeyPair k) { queue_.key(k); }
 
     bool open_display() override { return true; }
@@ -85,7 +85,7 @@ private:
     static constexpr int kFirstHandle = 5;  // 0..4 are DOS's own devices
 
     Page& page_;
-    sdl::InputQueue queue_;
+    InputQueue queue_;
     Frame frame_{};
     bool shown_ = false;
     std::uint64_t shown_writes_ = 0;

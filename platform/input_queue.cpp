@@ -1,6 +1,6 @@
-#include "platform/sdl/input_queue.h"
+#include "platform/input_queue.h"
 
-namespace ulpa::platform::sdl {
+namespace ulpa::platform {
 
 void InputQueue::push(const Entry& e) {
     ring_[(head_ + size_) % kCapacity] = e;
@@ -66,4 +66,4 @@ void InputQueue::collapse(Keyboard& kb) {
     if (had_mouse) push({false, latest_, {}});
 }
 
-}  // namespace ulpa::platform::sdl
+}  // namespace ulpa::platform

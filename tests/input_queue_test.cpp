@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "platform/sdl/input_queue.h"
+#include "platform/input_queue.h"
 
 namespace {
 
 using ulpa::platform::KeyPair;
 using ulpa::platform::Keyboard;
-using ulpa::platform::sdl::InputQueue;
-using ulpa::platform::sdl::MouseState;
+using ulpa::platform::InputQueue;
+using ulpa::platform::MouseState;
 
 struct Read {
     bool mouse;

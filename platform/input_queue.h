@@ -1,4 +1,4 @@
-// The window's mouse and keyboard events, in the order the window system
+// A host's mouse and keyboard events, in the order its window system
 // reported them, until the program takes them.
 //
 // The program reads the mouse once per pass of its loop, so a burst of events
@@ -18,7 +18,7 @@
 
 #include "platform/machine.h"
 
-namespace ulpa::platform::sdl {
+namespace ulpa::platform {
 
 struct MouseState {
     int x = 0, y = 0;
@@ -70,4 +70,4 @@ private:
     bool lost_ = false;   // a mouse state was dropped: give `latest_` once the queue drains
 };
 
-}  // namespace ulpa::platform::sdl
+}  // namespace ulpa::platform
