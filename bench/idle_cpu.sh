@@ -18,20 +18,11 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$ulpa" ] || { echo "$ulpa not found: build first" >&2; exit 2; }
 
-work=$(mktemp -d)
-xvfb_pid=
-ulpa_pid=
-cleanup() {
-    [ -n "$ulpa_pid" ] && kill "$ulpa_pid" 2>/dev/null && wait "$ulpa_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 start_xvfb "$work" || exit 1
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((4 * seconds + 30)) "$ulpa" 2>"$work/stderr") &
-ulpa_pid=$!
+app_pid=$!
 wid=$(timeout 15 xdotool search --sync --name '^ulpa$' | head -n1)
 [ -n "$wid" ] || { echo "no ulpa window appeared" >&2; exit 1; }
 pid=$(xdotool getwindowpid "$wid")
@@ -56,6 +47,6 @@ measure "idle, left button held still:"
 timeout 5 xdotool mouseup 1
 timeout 5 xdotool windowfocus --sync "$wid"
 timeout 5 xdotool key Escape
-wait "$ulpa_pid"
+wait "$app_pid"
 echo "exit code $?"
-ulpa_pid=
+app_pid=

@@ -24,15 +24,6 @@ fail() {
     exit 1
 }
 
-work=$(mktemp -d)
-xvfb_pid=
-view_pid=
-cleanup() {
-    [ -n "$view_pid" ] && kill "$view_pid" 2>/dev/null && wait "$view_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # A picture program as the editor writes it, every cell in a colour 1..15.
 write_program() {
@@ -80,7 +71,7 @@ write_program "$size"
 [ -s "$work/expected.png" ] || fail "--png wrote no picture"
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$view" </dev/null >"$work/stdout" 2>"$work/stderr") &
-view_pid=$!
+app_pid=$!
 
 wid=$(timeout 15 xdotool search --sync --name '^ulpa-view$' | head -n1)
 [ -n "$wid" ] || fail "no window named ulpa-view appeared"
@@ -89,9 +80,9 @@ eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
 timeout 5 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
 finish() {
-    wait "$view_pid"
+    wait "$app_pid"
     local rc=$?
-    view_pid=
+    app_pid=
     [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"
     [ ! -s "$work/stdout" ] || fail "unexpected standard output: $(cat -A "$work/stdout")"
 }

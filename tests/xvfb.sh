@@ -1,5 +1,9 @@
 # Sourced by the scripts that drive a real window: an X server of their own.
 #
+# Sourcing it makes a scratch directory, $work. At exit the program under
+# test ($app_pid, when the script has set it) and the X server are stopped
+# and the directory is removed.
+#
 # start_xvfb WORKDIR starts Xvfb on a free display with a white root window
 # (so that black on the screen is the program's, not the server's), sets
 # xvfb_pid and exports DISPLAY. It fails, saying why on standard error, when
@@ -16,3 +20,13 @@ start_xvfb() {
     [ -s "$work/display" ] || { echo "Xvfb gave no display number" >&2; return 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup_session() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup_session EXIT

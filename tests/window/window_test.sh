@@ -23,15 +23,6 @@ fail() {
     exit 1
 }
 
-work=$(mktemp -d)
-xvfb_pid=
-ulpa_pid=
-cleanup() {
-    [ -n "$ulpa_pid" ] && kill "$ulpa_pid" 2>/dev/null && wait "$ulpa_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The failure report, byte for byte, as the terminal gets it.
 report=$'\r\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\r\n'
@@ -53,7 +44,7 @@ done
 start_xvfb "$work" || fail "no X server"
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
-ulpa_pid=$!
+app_pid=$!
 
 wid=$(timeout 15 xdotool search --sync --name '^ulpa$' | head -n1)
 [ -n "$wid" ] || fail "no window named ulpa appeared"
@@ -63,9 +54,9 @@ timeout 5 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
 finish() {
     # The program ends on its own; ulpa runs under `timeout`, so this wait is bounded.
-    wait "$ulpa_pid"
+    wait "$app_pid"
     local rc=$?
-    ulpa_pid=
+    app_pid=
     [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
 }
 
