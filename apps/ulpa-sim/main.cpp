@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/cli.h"
 #include "editor/state.h"
 #include "platform/machine.h"
 #include "platform/sim/sim_host.h"
@@ -51,20 +52,10 @@ constexpr char kUsage[] =
     "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
     "bad command line or script; 3 when the script ran out first.\n";
 
-int usage_error(const std::string& message) {
-    std::cerr << "ulpa-sim: " << message << "\n" << "Try 'ulpa-sim --help'.\n";
-    return 2;
-}
+int usage_error(const std::string& message) { return ulpa::apps::usage_error("ulpa-sim", message); }
 
 bool parse_unsigned(std::string_view s, unsigned long long& out) {
-    if (s.empty() || s.size() > 19) return false;
-    unsigned long long v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-    }
-    out = v;
-    return true;
+    return ulpa::apps::parse_whole_number(s, ~0ULL, out);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/cli.h"
 #include "platform/image.h"
 #include "platform/machine.h"
 #include "runtime/number_text.h"
@@ -46,10 +47,7 @@ constexpr char kUsage[] =
     "--check; 1 when FILE is missing, unreadable or refused, the picture program\n"
     "stops with Overflow, or the PNG or the window fails; 2 for a bad command line.\n";
 
-int usage_error(const std::string& message) {
-    std::cerr << "ulpa-view: " << message << "\n" << "Try 'ulpa-view --help'.\n";
-    return 2;
-}
+int usage_error(const std::string& message) { return ulpa::apps::usage_error("ulpa-view", message); }
 
 int failure(const std::string& message) {
     std::cerr << "ulpa-view: " << message << "\n";
@@ -57,14 +55,9 @@ int failure(const std::string& message) {
 }
 
 bool parse_scale(std::string_view s, int& out) {
-    if (s.empty() || s.size() > 2) return false;
-    int v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v < 1 || v > kMaxScale) return false;
-    out = v;
+    unsigned long long v = 0;
+    if (!ulpa::apps::parse_whole_number(s, kMaxScale, v) || v < 1) return false;
+    out = static_cast<int>(v);
     return true;
 }
 
