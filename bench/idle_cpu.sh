@@ -23,8 +23,7 @@ start_xvfb "$work" || exit 1
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((4 * seconds + 30)) "$ulpa" 2>"$work/stderr") &
 app_pid=$!
-wid=$(timeout 15 xdotool search --sync --name '^ulpa$' | head -n1)
-[ -n "$wid" ] || { echo "no ulpa window appeared" >&2; exit 1; }
+find_window ulpa || exit 1
 pid=$(xdotool getwindowpid "$wid")
 tick=$(getconf CLK_TCK)
 

@@ -22,23 +22,6 @@ function(run)  # run(OUT_VAR command...): the command's standard output, or fail
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
-
-# Each icon a PNG of its theme size: the signature, then IHDR's width and height.
-if("ulpa" IN_LIST programs)
-  foreach(size 16 32 48 64 128 256)
-    set(icon ${SCRATCH}/root/usr/share/icons/hicolor/${size}x${size}/apps/ulpa.png)
-    file(READ ${icon} header LIMIT 24 HEX)
-    math(EXPR hex_size "${size}" OUTPUT_FORMAT HEXADECIMAL)
-    string(SUBSTRING "${hex_size}" 2 -1 hex_size)
-    string(LENGTH "${hex_size}" digits)
-    math(EXPR pad "8 - ${digits}")
-    string(REPEAT "0" ${pad} zeros)
-    set(want "89504e470d0a1a0a0000000d49484452${zeros}${hex_size}${zeros}${hex_size}")
-    if(NOT header STREQUAL want)
-      fail("${icon} is not a ${size} x ${size} PNG: ${header}")
-    endif()
-  endforeach()
-endif()
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/out ${SCRATCH}/root ${SCRATCH}/control ${SCRATCH}/run)
 

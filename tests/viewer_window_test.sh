@@ -73,11 +73,7 @@ write_program "$size"
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$view" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 
-wid=$(timeout 15 xdotool search --sync --name '^ulpa-view$' | head -n1)
-[ -n "$wid" ] || fail "no window named ulpa-view appeared"
-eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
-[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x$HEIGHT, expected 1280x960 (2x)"
-timeout 5 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+find_window ulpa-view || fail "the ulpa-view window did not come up as expected"
 
 finish() {
     wait "$app_pid"

@@ -21,6 +21,20 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# find_window TITLE waits for the program's window of that title, checks that
+# it opened at the default size (the screen at 2x) and focuses it; sets wid
+# and the window's place and size on the X screen, X, Y, WIDTH and HEIGHT.
+# It fails, saying why on standard error, when any of that does not happen.
+find_window() {
+    local title=$1
+    wid=$(timeout 15 xdotool search --sync --name "^$title\$" | head -n1)
+    [ -n "$wid" ] || { echo "no window named $title appeared" >&2; return 1; }
+    eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
+    [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] ||
+        { echo "window is ${WIDTH}x$HEIGHT, expected 1280x960 (2x)" >&2; return 1; }
+    timeout 5 xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
+}
+
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=

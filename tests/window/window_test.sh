@@ -46,11 +46,7 @@ start_xvfb "$work" || fail "no X server"
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 
-wid=$(timeout 15 xdotool search --sync --name '^ulpa$' | head -n1)
-[ -n "$wid" ] || fail "no window named ulpa appeared"
-eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
-[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "window is ${WIDTH}x$HEIGHT, expected 1280x960 (2x)"
-timeout 5 xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+find_window ulpa || fail "the ulpa window did not come up as expected"
 
 finish() {
     # The program ends on its own; ulpa runs under `timeout`, so this wait is bounded.
