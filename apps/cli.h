@@ -1,12 +1,37 @@
-// What the command-line tools share: how they refuse a command line and read
-// a whole number from it.
+// What the command-line tools share: how they take a long option's value,
+// refuse a command line and read a whole number from it.
 #pragma once
 
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ulpa::apps {
+
+// A command-line word as a long option: "--name=value", or "--name" with its
+// value, if it takes one, in the next word.
+struct LongOption {
+    std::string name;
+    std::string value;
+    bool has_value = false;  // given after "="
+
+    explicit LongOption(std::string word) : name(std::move(word)) {
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            has_value = true;
+        }
+    }
+
+    // The value after "=", or else the next word, which `i` then moves past.
+    bool take_value(int argc, char** argv, int& i) {
+        if (has_value) return true;
+        if (i + 1 >= argc) return false;
+        value = argv[++i];
+        return true;
+    }
+};
 
 // The message and a hint on standard error; the exit code of a bad command line.
 inline int usage_error(std::string_view program, const std::string& message) {

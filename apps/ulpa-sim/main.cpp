@@ -66,20 +66,11 @@ int main(int argc, char** argv) {
     bool have_script = false;
 
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool has_value = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            has_value = true;
-        }
-        auto take_value = [&]() -> bool {
-            if (has_value) return true;
-            if (i + 1 >= argc) return false;
-            value = argv[++i];
-            return true;
-        };
+        ulpa::apps::LongOption option(argv[i]);
+        const std::string& arg = option.name;
+        const std::string& value = option.value;
+        const bool has_value = option.has_value;
+        auto take_value = [&] { return option.take_value(argc, argv, i); };
         if (arg == "--help") {
             std::cout << kUsage;
             return 0;

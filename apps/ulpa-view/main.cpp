@@ -118,41 +118,33 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (!options_done && arg.rfind("--", 0) == 0 && arg.size() > 2) {
-            std::string value;
-            bool has_value = false;
-            if (const auto eq = arg.find('='); eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg.resize(eq);
-                has_value = true;
-            }
-            auto take_value = [&]() -> bool {
-                if (has_value) return true;
-                if (i + 1 >= argc) return false;
-                value = argv[++i];
-                return true;
-            };
-            if (has_value && (arg == "--help" || arg == "--version" || arg == "--check"))
-                return usage_error(arg + " takes no value");
-            if (arg == "--help") {
+            ulpa::apps::LongOption option(arg);
+            const std::string& name = option.name;
+            const std::string& value = option.value;
+            const bool has_value = option.has_value;
+            auto take_value = [&] { return option.take_value(argc, argv, i); };
+            if (has_value && (name == "--help" || name == "--version" || name == "--check"))
+                return usage_error(name + " takes no value");
+            if (name == "--help") {
                 std::cout << kUsage;
                 return 0;
-            } else if (arg == "--version") {
+            } else if (name == "--version") {
                 std::cout << "ulpa-view " ULPA_VERSION "\n";
                 return 0;
-            } else if (arg == "--check") {
+            } else if (name == "--check") {
                 check = true;
-            } else if (arg == "--png") {
+            } else if (name == "--png") {
                 if (have_png) return usage_error("--png given twice");
                 if (!take_value() || value.empty()) return usage_error("--png needs a file name");
                 png = value;
                 have_png = true;
-            } else if (arg == "--scale") {
+            } else if (name == "--scale") {
                 if (have_scale) return usage_error("--scale given twice");
                 if (!take_value() || !parse_scale(value, scale))
                     return usage_error("--scale needs a whole number from 1 to " + std::to_string(kMaxScale));
                 have_scale = true;
             } else {
-                return usage_error("unknown option '" + arg + "'");
+                return usage_error("unknown option '" + name + "'");
             }
         } else if (!options_done && arg == "--") {
             options_done = true;
