@@ -16,14 +16,7 @@ set -uo pipefail
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 
-case_name=$1 view=$2 probe=$3 x_close=$4 outdir=$5
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "${work:-/nonexistent}/stderr" ] && { echo "--- ulpa-view's standard error:" >&2; cat "$work/stderr" >&2; }
-    exit 1
-}
-
+case_name=$1 view=$2 probe=$3 x_close=$4 outdir=$5 program=ulpa-view
 
 # A picture program as the editor writes it, every cell in a colour 1..15.
 write_program() {

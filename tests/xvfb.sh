@@ -35,6 +35,14 @@ find_window() {
     timeout 5 xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
 }
 
+# fail MESSAGE ends a test script as failed, with what the program under test
+# (named by $program) wrote to its standard error, $work/stderr.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -s "${work:-/nonexistent}/stderr" ] && { echo "--- ${program:-the program}'s standard error:" >&2; cat "$work/stderr" >&2; }
+    exit 1
+}
+
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=

@@ -15,14 +15,7 @@ set -uo pipefail
 # shellcheck source=../xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
-case_name=$1 ulpa=$2 probe=$3 x_close=$4 outdir=$5
-
-fail() {
-    echo "FAIL: $*" >&2
-    [ -s "${work:-/nonexistent}/stderr" ] && { echo "--- ulpa's standard error:" >&2; cat "$work/stderr" >&2; }
-    exit 1
-}
-
+case_name=$1 ulpa=$2 probe=$3 x_close=$4 outdir=$5 program=ulpa
 
 # The failure report, byte for byte, as the terminal gets it.
 report=$'\r\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\r\n'
