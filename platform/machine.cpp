@@ -18,12 +18,71 @@ std::uint32_t rgb_of(Rgb6 level) {
     return wide(level.r) << 16 | wide(level.g) << 8 | wide(level.b);
 }
 
+namespace {
+
+Rect union_of(const Rect& a, const Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Pixels the union of a and b covers that neither does alone (at most).
+std::size_t waste(const Rect& a, const Rect& b) {
+    const std::size_t both = union_of(a, b).area(), apart = a.area() + b.area();
+    return both > apart ? both - apart : 0;
+}
+
+}  // namespace
+
+void ChangedParts::merge(std::size_t i, std::size_t j) {
+    parts_[i] = union_of(parts_[i], parts_[j]);
+    parts_[j] = parts_[--count_];
+    last_ = i;
+}
+
+void ChangedParts::add(Rect r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (waste(parts_[i], r) > kSlack) continue;
+        parts_[i] = union_of(parts_[i], r);
+        last_ = i;
+        // The grown part may now reach another one.
+        for (std::size_t j = 0; j < count_; ++j)
+            if (j != last_ && waste(parts_[last_], parts_[j]) <= kSlack) {
+                merge(std::min(last_, j), std::max(last_, j));
+                j = static_cast<std::size_t>(-1);
+            }
+        return;
+    }
+    if (count_ < kMost) {
+        parts_[count_] = r;
+        last_ = count_++;
+        return;
+    }
+    // Full: the new part joins the one it wastes least with, or two old
+    // parts join to make room, whichever wastes less.
+    std::size_t best_i = 0, best_j = kMost, best = waste(parts_[0], r);
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (waste(parts_[i], r) < best) best = waste(parts_[i], r), best_i = i, best_j = kMost;
+        for (std::size_t j = i + 1; j < count_; ++j)
+            if (waste(parts_[i], parts_[j]) < best) best = waste(parts_[i], parts_[j]), best_i = i, best_j = j;
+    }
+    if (best_j == kMost) {
+        parts_[best_i] = union_of(parts_[best_i], r);
+        last_ = best_i;
+        return;
+    }
+    merge(best_i, best_j);
+    parts_[count_] = r;
+    last_ = count_++;
+}
+
 bool Machine::set_video_mode(std::uint8_t mode) {
     if (mode == kGraphicsMode) {
         if (!vga.mode12_available || !host.open_display()) return false;
         vga.mode = mode;
         vga.pixels.fill(0);
-        vga.stored(vga.pixels.size());
+        vga.stored({0, 0, kScreenWidth, kScreenHeight});
         for (std::uint8_t i = 0; i < 16; ++i) {
             vga.attribute[i] = i;
             vga.dac[i] = kDefaultPalette[i];

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string_view>
 
 #include "platform/host.h"
@@ -38,6 +39,46 @@ const Glyph& font_glyph(std::uint8_t code);
 // 0xRRGGBB for a 6-bit DAC level triple, each level v shown as v * 255 / 63.
 std::uint32_t rgb_of(Rgb6 level);
 
+// A part of the screen: left, top, width and height in pixels.
+struct Rect {
+    int x, y, width, height;
+    bool operator==(const Rect&) const = default;
+    std::size_t area() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+};
+
+// Where the screen changed since a host last showed it: a few rectangles that
+// together cover every pixel stored since. A host shows just these, so a
+// pointer move costs a few hundred pixels instead of a whole frame. They are
+// few because every rectangle costs its own request to the display, and two
+// are merged when their union wastes little more than that.
+class ChangedParts {
+public:
+    static constexpr std::size_t kMost = 4;
+    static constexpr std::size_t kSlack = 32 * 32;  // pixels a merge may add without need
+
+    void add(Rect r);
+    void add(int x, int y) {
+        if (count_ == 0 || !parts_[last_].contains(x, y)) add(Rect{x, y, 1, 1});
+    }
+    void all() {
+        parts_[0] = {0, 0, kScreenWidth, kScreenHeight};
+        count_ = 1;
+        last_ = 0;
+    }
+    bool empty() const { return count_ == 0; }
+    std::span<const Rect> rects() const { return {parts_.data(), count_}; }
+    void clear() { count_ = 0; }
+
+private:
+    // Merges parts i and j (i < j) into i and drops j.
+    void merge(std::size_t i, std::size_t j);
+
+    std::array<Rect, kMost> parts_{};
+    std::size_t count_ = 0;
+    std::size_t last_ = 0;  // the part that grew last: the next store is likely beside it
+};
+
 class Vga {
 public:
     std::uint8_t mode = kTextMode;
@@ -54,18 +95,30 @@ public:
     std::array<Rgb6, 256> dac{};
 
     // Every store into video memory goes through these, so that a host can
-    // tell whether the screen changed since it last presented it.
+    // show just what changed since it last presented the screen.
     void plot(int x, int y, std::uint8_t colour) {
-        pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)] = colour & 15;
+        std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
         ++writes;
+        colour &= 15;
+        // A held button paints the same cell on every pass: no change to show.
+        if (p == colour) return;
+        p = colour;
+        changes.add(x, y);
     }
     std::uint8_t at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(x)];
     }
-    // After a bulk store of `count` pixels straight into `pixels`.
-    void stored(std::size_t count) { writes += count; }
+    // After a bulk store straight into `pixels`, anywhere inside `part`.
+    void stored(const Rect& part) {
+        writes += part.area();
+        changes.add(part);
+    }
 
     std::uint64_t writes = 0;  // pixels stored since power-on
+
+    // Where pixels were stored since the host last showed them; the host
+    // clears it when it has.
+    ChangedParts changes;
 
     // 0xRRGGBB of a colour index as the display shows it now.
     std::uint32_t rgb(std::uint8_t index) const { return rgb_of(dac[attribute[index & 15]]); }

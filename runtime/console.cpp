@@ -31,7 +31,7 @@ void scroll_window() {
     constexpr std::size_t window_bytes = row_bytes * kTextWindowRows;
     std::memmove(vga.pixels.data(), vga.pixels.data() + row_bytes, window_bytes - row_bytes);
     std::memset(vga.pixels.data() + window_bytes - row_bytes, 0, row_bytes);
-    vga.stored(window_bytes);
+    vga.stored({0, 0, platform::kScreenWidth, kCellHeight * kTextWindowRows});
 }
 
 void advance_line() {
@@ -52,7 +52,7 @@ void clear_screen() {
     auto& vga = pc().vga;
     if (graphics()) {
         std::memset(vga.pixels.data(), 0, platform::kScreenWidth * kCellHeight * kTextWindowRows);
-        vga.stored(platform::kScreenWidth * kCellHeight * kTextWindowRows);
+        vga.stored({0, 0, platform::kScreenWidth, kCellHeight * kTextWindowRows});
     } else {
         vga.text.fill(kBlankTextCell);
     }

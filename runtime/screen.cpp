@@ -83,7 +83,7 @@ void fill_rectangle(int x1, int y1, int x2, int y2, int colour) {
     for (int y = b.top; y <= b.bottom; ++y)
         std::memset(&vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(b.left)],
                     colour & 15, width);
-    vga.stored(width * static_cast<std::size_t>(b.bottom - b.top + 1));
+    vga.stored({b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1});
 }
 
 void fill_rectangle(Real x1, Real y1, Real x2, Real y2, int colour) {
@@ -149,7 +149,7 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
             for (std::size_t i = 0; i < n; ++i) dst[group * 8 + i] = static_cast<std::uint8_t>(colours >> (8 * i));
         }
     }
-    vga.stored(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    vga.stored({x, y, w, h});
 }
 
 void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().vga.pixels.data(), copy.size()); }
@@ -157,7 +157,7 @@ void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().vga.pixels.da
 void restore_screen(const ScreenCopy& copy) {
     auto& vga = pc().vga;
     std::memcpy(vga.pixels.data(), copy.data(), copy.size());
-    vga.stored(copy.size());
+    vga.stored({0, 0, platform::kScreenWidth, platform::kScreenHeight});
 }
 
 }  // namespace ulpa::runtime
