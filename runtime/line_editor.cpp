@@ -37,25 +37,35 @@ bool graphics() { return pc().vga.mode == platform::kGraphicsMode; }
 
 }  // namespace
 
+// The line may start in column 81, after a prompt that filled its row: like
+// the console, the next row is made only when a character needs it.
 LineEditor::LineEditor() {
-    // After a character in column 80 the next one goes to the next row; the
-    // editing position needs its cell now, so the row is made at once.
-    if (text_cursor().column > kTextColumns) put_line_end();
     start_row_ = text_cursor().row;
     start_column_ = text_cursor().column;
     show_mark();
 }
 
-LineEditor::Cell LineEditor::cell(int index) const {
+// Character i stands i cells after the start, continuing on the next rows.
+LineEditor::Cell LineEditor::layout(int index) const {
     const int offset = start_column_ - 1 + index;
     return {start_row_ + offset / kTextColumns, offset % kTextColumns + 1};
 }
 
-// The line's rows on the screen reach down to the cell of `index`, made one by
-// one with line ends from the line's last row. A line end on the last row of
-// the text window scrolls it, and the line moves up with it.
+// The end of the line after a character in column 80 has no cell of its own:
+// it is column 81 of that row, as the console's cursor is, so a line that
+// exactly fills its row makes no new row until a further character comes.
+LineEditor::Cell LineEditor::cell(int index) const {
+    const Cell at = layout(index);
+    const bool after_column_80 = at.column == 1 && start_column_ - 1 + index > 0;
+    if (index == length_ && after_column_80) return {at.row - 1, kTextColumns + 1};
+    return at;
+}
+
+// The line's rows on the screen reach down to the cell of character `index`,
+// made one by one with line ends from the line's last row. A line end on the
+// last row of the text window scrolls it, and the line moves up with it.
 void LineEditor::make_room_for(int index) {
-    const int needed = (start_column_ - 1 + index) / kTextColumns + 1;
+    const int needed = layout(index).row - start_row_ + 1;
     while (rows_ < needed) {
         const int last = start_row_ + rows_ - 1;
         text_cursor() = TextCursor{last, kTextColumns + 1};
@@ -69,11 +79,11 @@ void LineEditor::make_room_for(int index) {
 // characters stood before the line got shorter.
 void LineEditor::redraw_from(int index) {
     for (int i = index; i < length_; ++i) {
-        const Cell at = cell(i);
+        const Cell at = layout(i);
         draw_glyph(at.row, at.column, buffer_[static_cast<std::size_t>(i)]);
     }
     for (int i = std::max(index, length_); i < shown_; ++i) {
-        const Cell at = cell(i);
+        const Cell at = layout(i);
         draw_glyph(at.row, at.column, ' ');
     }
     shown_ = length_;
@@ -92,6 +102,9 @@ void LineEditor::show_mark() {
     // for there; the line is edited all the same.
     if (mark_shown_ || !graphics()) return;
     mark_ = cell(position_);
+    // In column 81 there is no cell to mark: the mark is gone until the
+    // position moves back or a further character starts the next row.
+    if (mark_.column > kTextColumns) return;
     mark_top_ = inserting_ ? kInsertMarkTop : 0;
     invert(mark_, mark_top_);
     mark_shown_ = true;
@@ -114,11 +127,11 @@ void LineEditor::type(std::uint8_t c) {
     if (inserting_) std::memmove(at + 1, at, static_cast<std::size_t>(length_ - position_));
     *at = c;
     if (grows) ++length_;
-    make_room_for(length_);
+    make_room_for(length_ - 1);
     if (inserting_) {
         redraw_from(position_);
     } else {
-        const Cell here = cell(position_);
+        const Cell here = layout(position_);
         draw_glyph(here.row, here.column, c);
         shown_ = std::max(shown_, length_);
     }

@@ -3,8 +3,8 @@
 //
 // The line starts at the text cursor. Character i stands i cells after the
 // start, continuing on the next rows when it passes column 80; new rows are
-// made with the console's own line ends, so on row 29 the text window
-// scrolls. The editing position is marked by inverting its cell (the whole
+// made with the console's own line ends, only when a character needs one, so
+// on row 29 the text window scrolls. The editing position is marked by inverting its cell (the whole
 // cell in overwrite mode, the lower half in insert mode); the mark is taken
 // off before anything is drawn or the cursor moves on, so it never stays.
 //
@@ -46,13 +46,15 @@ public:
     int position() const { return position_; }
     bool inserting() const { return inserting_; }
 
-    // The text cell where character `index` (0..length) stands now.
+    // The text cell where character `index` (0..length) stands now; the end
+    // of a line whose last character is in column 80 is column 81 of its row.
     struct Cell {
         int row, column;
     };
     Cell cell(int index) const;
 
 private:
+    Cell layout(int index) const;
     void make_room_for(int index);
     void redraw_from(int index);
     void show_mark();

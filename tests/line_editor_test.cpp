@@ -84,7 +84,11 @@ void check_every_key(const std::vector<KeyPair>& keys, int rows) {
             for (int i = 0; i < rows * 80 - 74; ++i) {
                 const int offset = 74 + i;
                 const int c = i < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) : 0;
-                const int mark = i == ed.position() ? (ed.inserting() ? kLowerHalf : kWhole) : kNoMark;
+                // The end of a line that fills its row to column 80 is in
+                // column 81, which has no cell to mark.
+                const bool in_column_81 = i == ed.length() && offset % 80 == 0;
+                const int mark =
+                    i == ed.position() && !in_column_81 ? (ed.inserting() ? kLowerHalf : kWhole) : kNoMark;
                 ASSERT_TRUE(cell_is(5 + offset / 80, offset % 80 + 1, c, 0, mark)) << "after key " << k;
             }
         }
@@ -115,6 +119,29 @@ TEST(LineEditor, FullLineOverThreeRowsKeepsItsShape) {
     for (int i = 0; i < 5; ++i) keys.push_back(ch('#'));
     keys.push_back(named("End"));
     check_every_key(keys, 5);
+}
+
+TEST(LineEditor, LineFillingItsRowMakesTheNextRowOnlyForAFurtherCharacter) {
+    run_in_graphics_mode([] {
+        fill_rectangle(0, 16, 639, 31, 4);  // row 2
+        text_cursor() = TextCursor{1, 77};
+        LineEditor ed;
+        for (KeyPair k : keys_of("1234")) ed.press(k);
+        // In column 81: no mark anywhere, row 2 untouched.
+        EXPECT_EQ(ed.cell(ed.position()).row, 1);
+        EXPECT_EQ(ed.cell(ed.position()).column, 81);
+        EXPECT_TRUE(cell_is(1, 80, '4', 0, kNoMark));
+        for (int column = 1; column <= 80; ++column) ASSERT_TRUE(cell_is(2, column, 0, 4, kNoMark)) << column;
+        ed.press(ch('5'));
+        EXPECT_TRUE(cell_is(2, 1, '5', 4, kNoMark));
+        EXPECT_TRUE(cell_is(2, 2, 0, 4, kWhole));
+        ed.press(named("Backspace"));  // back in column 81: the blank stays, the mark goes
+        EXPECT_TRUE(cell_is(2, 1, ' ', 4, kNoMark));
+        EXPECT_TRUE(cell_is(2, 2, 0, 4, kNoMark));
+        EXPECT_TRUE(cell_is(1, 80, '4', 0, kNoMark));
+        ed.press(named("Left"));
+        EXPECT_TRUE(cell_is(1, 80, '4', 0, kWhole));
+    });
 }
 
 TEST(LineEditor, KeysAfterTheEndChangeNothing) {

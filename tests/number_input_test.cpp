@@ -196,6 +196,55 @@ TEST(NumberInput, LongLineOnTheLastRowScrollsTheWindow) {
     EXPECT_EQ(r.pixel(0, 100 - 32), 4);  // the painting moved up two rows
 }
 
+// An answer of 43, 44 or 45 characters after the prompt, rejected, on a middle
+// row and on the last row: the screen is what the console writes for the same
+// text, so a 44th character in column 80 makes no row of its own.
+struct RowEnd {
+    int row;
+    int length;
+};
+std::ostream& operator<<(std::ostream& os, const RowEnd& c) { return os << "row " << c.row << ", " << c.length; }
+
+class AnswerAtTheRowEnd : public ::testing::TestWithParam<RowEnd> {};
+
+TEST_P(AnswerAtTheRowEnd, EndsItsRowOnlyWithAFurtherCharacter) {
+    const RowEnd& c = GetParam();
+    const std::string typed(static_cast<std::size_t>(c.length), 'x');
+    auto setup = [&] {
+        fill_rectangle(0, 100, 639, 140, 4);
+        text_cursor() = TextCursor{c.row, 1};
+    };
+    SimRun r = ask("type " + typed + "\nkey Enter\ntype 5\nkey Enter\n", setup);
+    EXPECT_EQ(answer, 5);
+    EXPECT_EQ(r.transcript, kPrompt + typed + "\r\n\r\nRedo from start\r\n" + kPrompt + "5\r\n");
+    TextCursor want_after;
+    SimRun want = written({}, [&] {
+        setup();
+        write_text(kPrompt + typed);
+        line_end();
+        line_end();
+        write_text("Redo from start");
+        line_end();
+        write_text(kPrompt + "5");
+        line_end();
+        want_after = text_cursor();
+    });
+    EXPECT_TRUE(same_screen(r, want));
+    EXPECT_EQ(after.row, want_after.row);
+    EXPECT_EQ(after.row, c.row == 29 ? 29 : c.row + 4 + (c.length > 44 ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AnswerAtTheRowEnd, ::testing::Values(
+    RowEnd{10, 43}, RowEnd{10, 44}, RowEnd{10, 45}, RowEnd{29, 43}, RowEnd{29, 44}, RowEnd{29, 45}));
+
+TEST(NumberInput, AnswerFillingItsRowLeavesTheCursorBelowThePrompt) {
+    SimRun r = ask("type 5" + std::string(43, ' ') + "\nkey Enter\n");
+    EXPECT_EQ(answer, 5);
+    EXPECT_EQ(after.row, 2);
+    EXPECT_EQ(after.column, 1);
+    EXPECT_TRUE(same_screen(r, written({kPrompt + "5"})));
+}
+
 TEST(NumberInput, PromptEndingInColumn80StartsTheAnswerOnTheNextRow) {
     const std::string prompt(80, '=');
     SimRun r = ask("type 5\nkey Enter\n", {}, prompt);
@@ -203,6 +252,14 @@ TEST(NumberInput, PromptEndingInColumn80StartsTheAnswerOnTheNextRow) {
     EXPECT_EQ(r.transcript, prompt + "5\r\n");
     EXPECT_TRUE(same_screen(r, written({prompt, "5"})));
     EXPECT_EQ(after.row, 3);
+}
+
+TEST(NumberInput, EmptyAnswerAfterAPromptEndingInColumn80TakesOneLineEnd) {
+    const std::string prompt(80, '=');
+    SimRun r = ask("key Enter\n", {}, prompt);
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(same_screen(r, written({prompt})));
+    EXPECT_EQ(after.row, 2);
 }
 
 // --- rejected answers ------------------------------------------------------------
