@@ -28,10 +28,10 @@ using platform::web::WebHost;
 // turn comes: `turns` delivers what the user did meanwhile.
 class FakePage : public platform::web::Page {
 public:
-    void present(const Frame& frame, const platform::web::Rect& part) override {
+    void present(const Frame& frame, std::span<const platform::web::Rect> shown) override {
         log += "present ";
         last = frame;
-        parts.push_back(part);
+        parts.insert(parts.end(), shown.begin(), shown.end());
     }
     void wait_for_input() override {
         log += "wait ";
@@ -107,10 +107,12 @@ TEST(WebHost, StoresThatChangeNoPixelAreNotShownAgain) {
     r.pc.vga.plot(5, 5, 4);  // a held button paints the same cell again
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.take_log(), "present ");
+    // Changed and changed back between two looks: shown again, that pixel only.
     r.pc.vga.plot(5, 5, 2);
-    r.pc.vga.plot(5, 5, 4);  // changed and changed back between two looks
+    r.pc.vga.plot(5, 5, 4);
     r.host.present_if_changed(r.pc.vga);
-    EXPECT_EQ(r.take_log(), "");
+    EXPECT_EQ(r.take_log(), "present ");
+    EXPECT_EQ(r.page.parts.back(), (platform::web::Rect{5, 5, 1, 1}));
     r.pc.vga.plot(639, 479, 1);
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.take_log(), "present ");
@@ -141,6 +143,24 @@ TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
     r.pc.set_video_mode(platform::kGraphicsMode);
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
+}
+
+TEST(WebHost, ChangesFarApartAreShownAsSeparatePartsInOneCall) {
+    using platform::web::Rect;
+    Rig r;
+    r.host.present_if_changed(r.pc.vga);
+    r.take_log();
+    r.pc.vga.plot(0, 0, 4);
+    r.pc.vga.plot(639, 479, 2);
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "present ");
+    ASSERT_EQ(r.page.parts.size(), 3u);
+    EXPECT_EQ(r.page.parts[1], (Rect{0, 0, 1, 1}));
+    EXPECT_EQ(r.page.parts[2], (Rect{639, 479, 1, 1}));
+    EXPECT_EQ(pixel(r.page.last, 0, 0), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
+    EXPECT_EQ(pixel(r.page.last, 639, 479), (std::array<std::uint8_t, 4>{0, 0xAA, 0, 255}));
+    r.host.present_if_changed(r.pc.vga);
+    EXPECT_EQ(r.take_log(), "");  // shown once, then nothing is left to show
 }
 
 TEST(WebHost, QueuedMouseStatesReachOneReadEachInOrderWithoutWaiting) {

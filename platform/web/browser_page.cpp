@@ -33,8 +33,8 @@ enum KeyFlags { kCtrl = 1, kAlt = 2, kMeta = 4, kAltGraph = 8, kKeypad = 16 };
 
 }  // namespace
 
-void BrowserPage::present(const Frame& frame, const Rect& part) {
-    ulpa_js_present(frame.data(), part.x, part.y, part.width, part.height);
+void BrowserPage::present(const Frame& frame, std::span<const Rect> parts) {
+    for (const Rect& part : parts) ulpa_js_present(frame.data(), part.x, part.y, part.width, part.height);
 }
 
 void BrowserPage::wait_for_input() { ulpa_js_wait(); }

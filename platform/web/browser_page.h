@@ -11,7 +11,7 @@ namespace ulpa::platform::web {
 
 class BrowserPage : public Page {
 public:
-    void present(const Frame& frame, const Rect& part) override;
+    void present(const Frame& frame, std::span<const Rect> parts) override;
     void wait_for_input() override;
     void blank() override;
     void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override;

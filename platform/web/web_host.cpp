@@ -12,35 +12,6 @@ namespace {
 using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
 using Palette = std::array<std::array<std::uint8_t, 4>, 16>;
 
-const std::uint8_t* row(const Pixels& p, int y) { return p.data() + static_cast<std::size_t>(y) * kScreenWidth; }
-
-// The smallest rectangle that holds every pixel where `now` and `shown`
-// differ; empty when they are equal. Kept free of calls into the page, so that
-// the suspending machinery leaves these loops alone.
-Rect changed_part(const Pixels& now, const Pixels& shown) {
-    int y0 = 0;
-    while (y0 < kScreenHeight && std::memcmp(row(now, y0), row(shown, y0), kScreenWidth) == 0) ++y0;
-    if (y0 == kScreenHeight) return {0, 0, 0, 0};
-    int y1 = kScreenHeight - 1;
-    while (std::memcmp(row(now, y1), row(shown, y1), kScreenWidth) == 0) --y1;
-    int x0 = kScreenWidth, x1 = -1;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* a = row(now, y);
-        const std::uint8_t* b = row(shown, y);
-        for (int x = 0; x < x0; ++x)
-            if (a[x] != b[x]) {
-                x0 = x;
-                break;
-            }
-        for (int x = kScreenWidth - 1; x > x1; --x)
-            if (a[x] != b[x]) {
-                x1 = x;
-                break;
-            }
-    }
-    return {x0, y0, x1 + 1 - x0, y1 + 1 - y0};
-}
-
 void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect& r) {
     for (int y = r.y; y < r.y + r.height; ++y) {
         const std::size_t first = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.x);
@@ -52,28 +23,21 @@ void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect
 
 }  // namespace
 
-void WebHost::present_if_changed(const Vga& vga) {
+void WebHost::present_if_changed(Vga& vga) {
     std::array<std::uint32_t, 16> colours;
     for (std::uint8_t i = 0; i < 16; ++i) colours[i] = vga.rgb(i);
-    Rect part{0, 0, kScreenWidth, kScreenHeight};
-    if (shown_ && colours == shown_colours_) {
-        if (vga.writes == shown_writes_) return;
-        // A held button repaints the same cell on every pass: stores that
-        // change nothing are no change on the screen.
-        shown_writes_ = vga.writes;
-        part = changed_part(vga.pixels, shown_pixels_);
-        if (part.width == 0) return;
-    }
+    // New colours change every pixel, and a blanked canvas shows none.
+    if (!shown_ || colours != shown_colours_) vga.changes.all();
+    if (vga.changes.empty()) return;
     Palette rgba;
     for (std::size_t i = 0; i < 16; ++i)
         rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
                    static_cast<std::uint8_t>(colours[i]), 255};
-    convert(vga.pixels, rgba, frame_, part);
-    page_.present(frame_, part);
+    for (const Rect& part : vga.changes.rects()) convert(vga.pixels, rgba, frame_, part);
+    page_.present(frame_, vga.changes.rects());
+    vga.changes.clear();
     shown_ = true;
-    shown_writes_ = vga.writes;
     shown_colours_ = colours;
-    shown_pixels_ = vga.pixels;
 }
 
 void WebHost::close_display(const Machine&) {

@@ -27,18 +27,14 @@ namespace ulpa::platform::web {
 // One frame: 640 x 480 pixels, each four bytes R, G, B, A, rows top first.
 using Frame = std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4>;
 
-// A part of the screen: left, top, width and height in pixels.
-struct Rect {
-    int x, y, width, height;
-    bool operator==(const Rect&) const = default;
-};
+using platform::Rect;
 
 // What the host needs of the page around it.
 class Page {
 public:
     virtual ~Page() = default;
-    // Shows `part` of `frame`; the rest of the canvas shows the frame already.
-    virtual void present(const Frame& frame, const Rect& part) = 0;
+    // Shows these parts of `frame`; the rest of the canvas shows the frame already.
+    virtual void present(const Frame& frame, std::span<const Rect> parts) = 0;
     // Hands the browser its turn until an event arrives; the page passes the
     // event to the host before this returns.
     virtual void wait_for_input() = 0;
@@ -69,8 +65,8 @@ public:
     // Every console byte so far, code page 437.
     const std::string& transcript() const { return transcript_; }
 
-    // Shows the screen if it changed since it was last shown.
-    void present_if_changed(const Vga& vga);
+    // Shows the parts of the screen that changed since it was last shown.
+    void present_if_changed(Vga& vga);
 
 private:
     struct File {
@@ -88,9 +84,7 @@ private:
     InputQueue queue_;
     Frame frame_{};
     bool shown_ = false;
-    std::uint64_t shown_writes_ = 0;
     std::array<std::uint32_t, 16> shown_colours_{};
-    std::array<std::uint8_t, kScreenWidth * kScreenHeight> shown_pixels_{};
     std::string transcript_;
     std::array<File, 8> files_;
 };
