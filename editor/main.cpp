@@ -1,4 +1,6 @@
 // Start-up and the event loop: the program's whole control flow.
+#include <optional>
+
 #include "editor/state.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
@@ -13,6 +15,20 @@ namespace {
 constexpr char kNoMouse[] = "Hiirt\x84 ei l\x94ytynyt!";
 constexpr char kEsc[] = "\x1b";
 
+// Set before the program runs, never while it runs.
+std::optional<Canvas> start_picture;
+
+void paint_start_picture(const Canvas& picture) {
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const int x = c * kCellSize;
+            const int y = kCanvasTop + r * kCellSize;
+            runtime::fill_rectangle(x, y, x + kCellSize - 1, y + kCellSize - 1,
+                                    picture[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+        }
+    }
+}
+
 // The button rule: three tests on the one sample, at most one holds.
 void apply_buttons() {
     if (state.y <= kCanvasTop && state.buttons == 1) {
@@ -26,14 +42,25 @@ void apply_buttons() {
 
 }  // namespace
 
+void start_with(const Canvas& picture) { start_picture = picture; }
+void start_empty() { start_picture.reset(); }
+
 void ulpa_main() {
     state = State{};
 
     runtime::clear_screen();
     runtime::set_screen_mode();
+    if (start_picture) paint_start_picture(*start_picture);
     save_under_pointer();  // the mouse position is still (0, 0)
     state.old_x = 320;
     state.old_y = 240;
+    if (start_picture) {
+        // The first pass puts the save back at the old pointer position. On a
+        // black canvas any black block will do; an opened picture would lose
+        // the cells there, so the save is taken where it goes back.
+        runtime::save_block(state.old_x, state.old_y, state.old_x + kPointerWidth - 1,
+                            state.old_y + kPointerHeight - 1, state.background);
+    }
     mouse_reset();
     if (state.mouse_present != -1) {
         runtime::print_line(kNoMouse);

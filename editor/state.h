@@ -19,6 +19,11 @@ constexpr int kCellSize = 10;
 constexpr int kPointerWidth = 10;
 constexpr int kPointerHeight = 16;
 constexpr int kBackgroundSaveBytes = 374;  // 187 words
+constexpr int kColumns = 64;  // cells a canvas row
+constexpr int kRows = 44;     // canvas rows
+
+// A whole canvas: the colour index 0..15 of cell (c, r) at [r][c].
+using Canvas = std::array<std::array<std::uint8_t, kColumns>, kRows>;
 
 struct State {
     // Mouse access.
@@ -41,6 +46,12 @@ extern State state;
 // The program itself: start-up and the event loop. Never returns; it ends
 // through the run-time's end sequence.
 void ulpa_main();
+
+// What the next ulpa_main starts with. After start_with, its start-up paints
+// every cell of `picture` right after the screen mode is set; after
+// start_empty (the default) the canvas starts black, as it always has.
+void start_with(const Canvas& picture);
+void start_empty();
 
 // Mouse access.
 void mouse_reset();

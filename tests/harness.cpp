@@ -89,8 +89,12 @@ Command run_sim_binary(const std::string& args, const std::string& script) {
     {
         std::ofstream("script.txt", std::ios::binary) << script;
     }
-    std::string cmd = std::string(ULPA_SIM_BINARY) + " " + args + " > out.bin 2> err.txt";
-    int status = std::system(cmd.c_str());
+    return run_command(std::string(ULPA_SIM_BINARY) + " " + args);
+}
+
+Command run_command(const std::string& command_line) {
+    const std::string cmd = command_line + " > out.bin 2> err.txt";
+    const int status = std::system(cmd.c_str());
     Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("out.bin"), read_file("err.txt")};
     std::filesystem::remove("out.bin");
     std::filesystem::remove("err.txt");

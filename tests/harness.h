@@ -65,4 +65,8 @@ struct Command {
 };
 Command run_sim_binary(const std::string& args, const std::string& script);
 
+// Runs `command_line` through the shell in the current directory, with
+// standard output and standard error captured.
+Command run_command(const std::string& command_line);
+
 }  // namespace ulpa::test

@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimBadCommandLine,
                                          BadArgs{"--dos-fail open:5 script.txt"},
                                          BadArgs{"--dos-fail write:x script.txt"},
                                          BadArgs{"--dos-fail write:5 --dos-fail write:6 script.txt"},
-                                         BadArgs{"missing.txt"}));
+                                         BadArgs{"missing.txt"}, BadArgs{"--open script.txt"},
+                                         BadArgs{"--open= script.txt"},
+                                         BadArgs{"--open a.bas --open b.bas script.txt"}));
 
 TEST(SimCli, DosOptionsAreAcceptedOncePerCall) {
     TempDir dir;

@@ -18,14 +18,7 @@
 namespace ulpa::test {
 namespace {
 
-Command run_view(const std::string& args) {
-    const std::string cmd = std::string(ULPA_VIEW_BINARY) + " " + args + " > out.txt 2> err.txt";
-    const int status = std::system(cmd.c_str());
-    Command c{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file("out.txt"), read_file("err.txt")};
-    std::filesystem::remove("out.txt");
-    std::filesystem::remove("err.txt");
-    return c;
-}
+Command run_view(const std::string& args) { return run_command(std::string(ULPA_VIEW_BINARY) + " " + args); }
 
 void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "apps/cli.h"
+#include "apps/start_picture.h"
 #include "editor/state.h"
 #include "platform/machine.h"
 #include "platform/sim/sim_host.h"
@@ -36,6 +37,8 @@ constexpr char kUsage[] =
     "                        DOS error CODE; once for each OP\n"
     "  --final-dump FILE     write the screen to FILE (dump format) as the\n"
     "                        program ends\n"
+    "  --open FILE           start with the picture saved in FILE (a picture\n"
+    "                        program that ulpa-view --check accepts)\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -50,7 +53,8 @@ constexpr char kUsage[] =
     "  dump FILE       the screen's colour indices as text\n"
     "\n"
     "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
-    "bad command line or script; 3 when the script ran out first.\n";
+    "bad command line or script, or a FILE of --open that is missing, unreadable\n"
+    "or refused; 3 when the script ran out first.\n";
 
 int usage_error(const std::string& message) { return ulpa::apps::usage_error("ulpa-sim", message); }
 
@@ -64,6 +68,8 @@ int main(int argc, char** argv) {
     sim::Options options;
     std::string script_path;
     bool have_script = false;
+    std::string open_path;
+    bool have_open = false;
 
     for (int i = 1; i < argc; ++i) {
         ulpa::apps::LongOption option(argv[i]);
@@ -104,6 +110,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--final-dump") {
             if (!take_value() || value.empty()) return usage_error("--final-dump needs a file name");
             options.final_dump = value;
+        } else if (arg == "--open") {
+            if (have_open) return usage_error("--open given twice");
+            if (!take_value() || value.empty()) return usage_error("--open needs a file name");
+            open_path = value;
+            have_open = true;
         } else if (arg != "-" && arg.rfind("-", 0) == 0) {
             return usage_error("unknown option '" + arg + "'");
         } else if (have_script) {
@@ -114,6 +125,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!have_script) return usage_error("no SCRIPT given");
+    if (have_open && !ulpa::apps::open_start_picture("ulpa-sim", open_path)) return 2;
 
     std::string text;
     if (script_path == "-") {

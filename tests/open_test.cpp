@@ -1,0 +1,273 @@
+// Opening a saved picture again: the editor starts with its cells painted,
+// saves it back byte for byte, and refuses what the viewer refuses, in the
+// viewer's words, before anything runs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+#include "tests/viewer_fixture.h"
+#include "ulpa_version.h"
+
+namespace ulpa::test {
+namespace {
+
+void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
+
+// Every colour, black included, in a pattern that differs from cell to cell,
+// with no black around the arrow's start-up position (320, 240).
+Colours all_colours() {
+    Colours c{};
+    for (int r = 0; r < 44; ++r)
+        for (int x = 0; x < 64; ++x) c[r][x] = (x + 3 * r) % 16;
+    return c;
+}
+
+// The script's tail: the arrow moved to (x, y) and left there, a save with
+// `answer` at the prompt, then Esc.
+std::string save_with_arrow_at(int x, int y, const std::string& answer) {
+    return mouse_move(x, y, 0, 2) + "key s\npass\ntype " + answer + "\nkey Enter\npass 2\nkey Esc\npass\n";
+}
+
+Command sim_open(const std::string& file, const std::string& script) {
+    return run_sim_binary("--open " + file + " script.txt", script);
+}
+
+struct RoundTrip {
+    const char* name;
+    const char* answer;     // typed at the prompt
+    const char* size_text;  // what the file holds after "pistekoko ="
+    int x, y;               // where the arrow rests when saving
+    friend void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpenRoundTrip : public testing::TestWithParam<RoundTrip> {};
+
+// Saved with the point size it was saved with, an opened picture is the same
+// file again: every cell was painted from it and none was lost to the arrow.
+TEST_P(OpenRoundTrip, SavesTheSameBytes) {
+    const RoundTrip& c = GetParam();
+    TempDir dir;
+    const std::string original = program_text(c.size_text, all_colours());
+    write("ulpa.bas", original);
+    const Command r = sim_open("ulpa.bas", save_with_arrow_at(c.x, c.y, c.answer));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file("ulpa.bas"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenRoundTrip,
+                         testing::Values(
+                             // Where the first pass takes the arrow's start-up save back.
+                             RoundTrip{"ArrowOverItsStartPosition", "5", " 5", 320, 240},
+                             RoundTrip{"ArrowOnTheTopLeftCell", "10", " 10", 0, 41},
+                             RoundTrip{"ArrowAcrossFourCells", "2.5", " 2.5", 325, 245},
+                             RoundTrip{"ArrowCutAtTheCorner", "-.5", "-.5", 635, 470},
+                             RoundTrip{"ArrowOnThePalette", "1E-08", " 1E-08", 300, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A picture painted in the editor, saved, opened with the arrow resting on
+// painted cells and saved again with the same point size: the same file.
+TEST(Open, APaintedPictureSurvivesOpeningAndSaving) {
+    TempDir dir;
+    std::string painting;
+    for (int k = 0; k < 40; ++k) painting += paint_at(k % 16, (k * 149) % 640, 45 + (k * 97) % 435);
+    painting += paint_at(9, 325, 245) + paint_at(3, 5, 45);
+    const Command first = run_sim_binary("script.txt", painting + save_with_arrow_at(5, 45, "7"));
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string saved = read_file("ulpa.bas");
+    ASSERT_EQ(saved.size(), 8914u);
+
+    const Command again = sim_open("ulpa.bas", save_with_arrow_at(325, 245, "7"));
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(read_file("ulpa.bas"), saved);
+}
+
+// The screen's colour indices from a dump file, [y][x].
+std::vector<std::string> dump_rows(const std::string& path) {
+    std::vector<std::string> rows;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    return rows;
+}
+
+// The start-up screen of an opened picture is the start-up screen of an empty
+// one, painted with the file's cells: nothing else moves, and no cell is
+// missing, not even under the arrow's start-up save.
+TEST(Open, StartUpScreenIsTheEmptyOneWithTheFilesCells) {
+    TempDir dir;
+    Colours picture{};
+    for (int r = 0; r < 44; ++r)
+        for (int x = 0; x < 64; ++x)
+            picture[r][x] = ((x + r) % 3 == 0 || (x >= 30 && x <= 34 && r >= 18 && r <= 23)) ? (x + r) % 15 + 1 : 0;
+    write("picture.bas", program_text(" 5", picture));
+    const std::string script = "dump start.txt\nkey Esc\npass\n";
+    ASSERT_EQ(run_sim_binary("script.txt", script).exit_code, 0);
+    const auto empty = dump_rows("start.txt");
+    ASSERT_EQ(sim_open("picture.bas", script).exit_code, 0);
+    const auto opened = dump_rows("start.txt");
+    ASSERT_EQ(empty.size(), 480u);
+    ASSERT_EQ(opened.size(), 480u);
+
+    int painted_pixels = 0;
+    for (int y = 0; y < 480; ++y) {
+        ASSERT_EQ(opened[y].size(), 640u);
+        for (int x = 0; x < 640; ++x) {
+            const int colour = y >= 40 ? picture[(y - 40) / 10][x / 10] : 0;
+            const char hex = "0123456789abcdef"[colour];
+            if (colour != 0) {
+                ++painted_pixels;
+                ASSERT_EQ(opened[y][x], hex) << "painted cell pixel (" << x << ", " << y << ")";
+            } else {
+                ASSERT_EQ(opened[y][x], empty[y][x]) << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_GT(painted_pixels, 100 * 900);
+}
+
+// --- refused files ----------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    std::function<void()> make;  // writes the file bad.bas (or leaves it missing)
+    const char* message;         // what follows "PROGRAM: "
+    friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+};
+
+std::function<void()> with_lines(std::function<void(std::vector<std::string>&)> edit) {
+    return [edit] {
+        auto lines = program_lines(" 5", all_colours());
+        edit(lines);
+        write("bad.bas", join_lines(lines));
+    };
+}
+
+std::function<void()> with_text(std::function<void(std::string&)> edit) {
+    return [edit] {
+        std::string text = program_text(" 5", all_colours());
+        edit(text);
+        write("bad.bas", text);
+    };
+}
+
+// One file for each kind of problem the reader names.
+const Refusal kRefusals[] = {
+    {"Missing", [] {}, "bad.bas: No such file or directory"},
+    {"Directory", [] { std::filesystem::create_directory("bad.bas"); }, "bad.bas: Is a directory"},
+    {"Empty", [] { write("bad.bas", ""); }, "bad.bas: line 1, column 1: expected \"SCREEN 12\", found the end of the file"},
+    {"OtherProgramLine", with_lines([](auto& l) { l[6] = "  NEXT y"; }),
+     "bad.bas: line 7, column 8: expected \"x\", found \"y\""},
+    {"PointSizeShape", with_lines([](auto& l) { l[1] = "pistekoko = +5 "; }),
+     "bad.bas: line 2, column 13: expected the point size, a number such as 10, 2.5 or 1E+07, found \"+5 \""},
+    {"PointSizeBeyondSingle", with_lines([](auto& l) { l[1] = "pistekoko = 1E+39 "; }),
+     "bad.bas: line 2, column 13: expected a point size within single precision, found \"1E+39\""},
+    {"LineNineNotEmpty", with_lines([](auto& l) { l[8] = " "; }),
+     "bad.bas: line 9, column 1: expected an empty line, found \" \""},
+    {"NoDataWord", with_lines([](auto& l) { l[20].replace(0, 4, "Data"); }),
+     "bad.bas: line 21, column 2: expected \"ATA \", found \"ata 01,02,03,04,05,06,07...\""},
+    {"ColourSixteen", with_lines([](auto& l) { l[30].replace(8, 2, "16"); }),
+     "bad.bas: line 31, column 9: expected a colour code 00..15, found \"16\""},
+    {"ShortRow", with_lines([](auto& l) { l[40].resize(l[40].size() - 3); }),
+     "bad.bas: line 41, column 194: expected \",\" and 1 more colour code (64 in a row), found the end of the line"},
+    {"LongRow", with_lines([](auto& l) { l[40] += ",00"; }),
+     "bad.bas: line 41, column 197: expected the end of the line after 64 colour codes, found \",00\""},
+    {"MixedLineEnds", with_text([](std::string& t) { t.erase(t.find("\r\nNEXT y"), 1); }),
+     "bad.bas: line 7, column 9: expected the line end CR LF as on line 1, found LF"},
+    {"NoFinalLineEnd", with_text([](std::string& t) { t.resize(t.size() - 2); }),
+     "bad.bas: line 53, column 197: expected a line end (CR LF), found the end of the file"},
+    {"RowsMissing", with_lines([](auto& l) { l.resize(30); }),
+     "bad.bas: line 31, column 1: expected the DATA line for y = 21, found the end of the file"},
+    {"TextAfterTheEnd", with_text([](std::string& t) { t += "RUN\r\n"; }),
+     "bad.bas: line 54, column 1: expected the end of the file, found \"RUN\\r\\n\""},
+};
+
+class OpenRefused : public testing::TestWithParam<Refusal> {};
+
+// Refused with the viewer's own message, exit code 2, and the editor never
+// started: no transcript, no screen, no saved file.
+TEST_P(OpenRefused, LikeTheViewerBeforeAnythingRuns) {
+    const Refusal& c = GetParam();
+    TempDir dir;
+    c.make();
+    const Command view = run_command(std::string(ULPA_VIEW_BINARY) + " --check bad.bas");
+    EXPECT_EQ(view.exit_code, 1);
+    EXPECT_EQ(view.err, std::string("ulpa-view: ") + c.message + "\n");
+
+    const Command sim = sim_open("bad.bas", "dump start.txt\nkey Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.out, "");
+    EXPECT_EQ(sim.err, std::string("ulpa-sim: ") + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists("start.txt"));
+    EXPECT_FALSE(std::filesystem::exists("ulpa.bas"));
+
+#ifdef ULPA_WINDOW_BINARY
+    // Without a display a window that opened would end with a failure report
+    // (255); the refusal comes first.
+    const Command window =
+        run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY + " bad.bas");
+    EXPECT_EQ(window.exit_code, 2);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err, std::string("ulpa: ") + c.message + "\n");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenRefused, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef ULPA_WINDOW_BINARY
+Command run_window(const std::string& args) {
+    return run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY + " " + args);
+}
+
+TEST(WindowCli, HelpAndVersionDoNothingElse) {
+    TempDir dir;
+    const Command help = run_window("--help missing.bas");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ulpa [OPTIONS] [FILE]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Command version = run_window("missing.bas --version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("ulpa ") + ULPA_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
+    TempDir dir;
+    write("a.bas", program_text(" 5", all_colours()));
+    struct Case {
+        const char* args;
+        const char* err;
+    };
+    for (const Case& c : {
+             Case{"--bogus", "ulpa: unknown option '--bogus'\nTry 'ulpa --help'.\n"},
+             Case{"-x a.bas", "ulpa: unknown option '-x'\nTry 'ulpa --help'.\n"},
+             Case{"--help=yes", "ulpa: --help takes no value\nTry 'ulpa --help'.\n"},
+             Case{"a.bas a.bas", "ulpa: only one FILE may be given\nTry 'ulpa --help'.\n"},
+             Case{"-- -a.bas", "ulpa: -a.bas: No such file or directory\n"},
+         }) {
+        const Command r = run_window(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+    }
+}
+#endif
+
+TEST(Open, UnreadableFileIsRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every file";
+    TempDir dir;
+    write("locked.bas", program_text(" 5", all_colours()));
+    ::chmod("locked.bas", 0);
+    const Command sim = sim_open("locked.bas", "key Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.err, "ulpa-sim: locked.bas: Permission denied\n");
+}
+
+}  // namespace
+}  // namespace ulpa::test
