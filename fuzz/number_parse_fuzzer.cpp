@@ -1,10 +1,13 @@
 // The number parser on any bytes: no crash, no undefined behaviour, and the
-// answers it gives obey the rules every answer obeys.
+// answers it gives obey the rules every answer obeys. An &H, &O or & answer
+// has the value, or the Overflow, of the same whole number written in decimal.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/number_parse.h"
 
@@ -25,6 +28,50 @@ std::string with_case(std::string s, bool upper) {
     return s;
 }
 
+int digit_in(char c, int radix) {
+    int d = 99;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    return d < radix ? d : -1;
+}
+
+// The decimal digits of an &H, &O or & answer with blanks around it, done
+// digit by digit on a long decimal number; nothing for any other line, or for
+// more digits than keep a run quick.
+std::optional<std::string> as_decimal(const std::string& line) {
+    constexpr std::size_t kMostDigits = 600;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    std::size_t i = 0;
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i == line.size() || line[i] != '&') return std::nullopt;
+    ++i;
+    int radix = 8;
+    if (i < line.size() && (line[i] == 'H' || line[i] == 'h')) {
+        radix = 16;
+        ++i;
+    } else if (i < line.size() && (line[i] == 'O' || line[i] == 'o')) {
+        ++i;
+    }
+    std::vector<int> decimal;  // least significant first
+    std::size_t count = 0;
+    for (int d; i < line.size() && (d = digit_in(line[i], radix)) >= 0; ++i, ++count) {
+        if (count == kMostDigits) return std::nullopt;
+        int carry = d;
+        for (int& place : decimal) {
+            const int v = place * radix + carry;
+            place = v % 10;
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10) decimal.push_back(carry % 10);
+    }
+    while (i < line.size() && blank(line[i])) ++i;
+    if (count == 0 || i != line.size()) return std::nullopt;
+    std::string text = decimal.empty() ? "0" : "";
+    for (auto d = decimal.rbegin(); d != decimal.rend(); ++d) text += static_cast<char>('0' + *d);
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(parse_number(with_case(line, true)) == got);
     check(parse_number(with_case(line, false)) == got);
     check(parse_number(" \t" + line + "\n ") == got);
+    if (const auto decimal = as_decimal(line)) check(parse_number(*decimal) == got);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "runtime/number_parse.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -222,31 +223,45 @@ ParsedNumber decimal_value(const Decimal& d) {
 }
 
 // After the "&": H and hexadecimal digits, O and octal digits, or octal digits.
+// The digits give a whole number of any size, rounded once to single. The
+// leading bits are kept exactly, far more than single precision needs, and
+// every bit after them counts only as "something more", which is all the
+// rounding must know of them.
 ParsedNumber radix_constant(Scanner& in) {
     int radix = 8;
+    int bits_per_digit = 3;
     if (in.peek() == 'H') {
         radix = 16;
+        bits_per_digit = 4;
         in.next();
     } else if (in.peek() == 'O') {
         in.next();
     }
-    constexpr unsigned kWord = 0xFFFF;
-    unsigned value = 0;
+    constexpr std::uint64_t kKeptBits = std::uint64_t{1} << 56;
+    // Well beyond the single range, so that the count can never overflow.
+    constexpr int kShiftCap = 4096;
+    std::uint64_t kept = 0;
+    int shift = 0;
+    bool dropped_nonzero = false;
     bool any = false;
-    bool too_big = false;
     for (int d; (d = digit_value(in.peek(), radix)) >= 0; in.next()) {
         any = true;
-        value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
-        if (value > kWord) {
-            too_big = true;
-            value = kWord;
+        if (kept < kKeptBits) {
+            kept = kept * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(d);
+        } else {
+            dropped_nonzero = dropped_nonzero || d != 0;
+            shift = std::min(shift + bits_per_digit, kShiftCap);
         }
     }
     in.skip_blanks();
     if (!any || !in.at_end()) return kRejected;
-    if (too_big) return kOverflow;
-    const long word = value > 0x7FFF ? static_cast<long>(value) - 0x10000 : static_cast<long>(value);
-    return accepted(static_cast<Real>(word));
+    // Below 2^60 the lowest kept bit lies far under single's last place, so
+    // it can stand for the dropped ones; the conversion rounds to nearest,
+    // ties to even, and scaling by a power of two is exact up to infinity.
+    if (dropped_nonzero) kept |= 1;
+    const Real v = std::ldexp(static_cast<Real>(kept), shift);
+    if (std::isinf(v)) return kOverflow;
+    return accepted(v);
 }
 
 }  // namespace

@@ -26,10 +26,10 @@
 //     and # for the double range. A value outside is Type mismatch; within, the
 //     integer (for % and &) or the decimal value is the answer, in single
 //     precision. So 1E39 is Overflow, 1E39! Type mismatch, 1E39# Overflow.
-//   - &H and &O constants are 16-bit words: up to &HFFFF and &O177777, the
-//     upper half (&H8000 and above) counting as the negative numbers of two's
-//     complement, as an integer constant of the program's 16-bit world does;
-//     a larger value is Overflow. Leading zeros are free.
+//   - &H and &O constants have no width: the digits are a whole number that
+//     is rounded once to single precision like a decimal one (&HFFFF is
+//     65535, &H1000001 is 16777216), and only a value that rounds beyond the
+//     largest single is Overflow. Leading zeros are free.
 //   - The D exponent means nothing more than E: the answer is single anyway.
 //   - Minus zero is answered as 0.
 #pragma once
@@ -44,7 +44,7 @@ namespace ulpa::runtime {
 enum class NumberStatus : std::uint8_t {
     Accepted,      // `value` holds the number
     Rejected,      // not one number: something else on the line, or no number at all
-    Overflow,      // beyond the single-precision range (or a 16-bit &H / &O constant)
+    Overflow,      // beyond the single-precision range
     TypeMismatch,  // the value does not fit the type its mark asks for
 };
 

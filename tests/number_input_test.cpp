@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Values, AcceptedAnswer, ::testing::Values(
     Accepted{"type -0.5", "-0.5", -0.5f},
     Accepted{"type 2.5E1", "2.5E1", 25},
     Accepted{"type 2.5d1", "2.5d1", 25},
-    Accepted{"type &H1A", "&H1A", 26},
+    Accepted{"type &H1A", "&H1A", 26}, Accepted{"type &HFFFF", "&HFFFF", 65535},
     Accepted{"type &17", "&17", 15},
     Accepted{"type 7!", "7!", 7}, Accepted{"type 7#", "7#", 7},
     Accepted{"type 7%", "7%", 7}, Accepted{"type 40000&", "40000&", 40000},
@@ -294,7 +294,7 @@ TEST_P(RejectedAnswer, IsAskedForAgainBelow) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, RejectedAnswer, ::testing::Values(
     Rejected{"5x", ""}, Rejected{"abc", ""}, Rejected{"3,5", ""}, Rejected{"5E", ""},
-    Rejected{"1E39", "Overflow"}, Rejected{"&H10000", "Overflow"},
+    Rejected{"1E39", "Overflow"}, Rejected{"&H1" + std::string(32, '0'), "Overflow"},
     Rejected{"40000%", "Type mismatch"}, Rejected{"1E39!", "Type mismatch"}));
 
 TEST(NumberInput, AsksAsOftenAsNeeded) {

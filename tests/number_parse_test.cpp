@@ -69,15 +69,31 @@ INSTANTIATE_TEST_SUITE_P(TypeMarks, ParseNumber, ::testing::Values(
     Case{"1E39!", T}, Case{"1E38!", A, 1e38f}, Case{"1E39#", O}, Case{"1E309#", T},
     Case{"1E400", O}, Case{"5%%", R}, Case{"5%5", R}, Case{"5&17", R}, Case{"%", R}));
 
-// 16-bit words, two's complement above &H7FFF.
+// Whole numbers of any width, rounded once to single like decimal ones.
 INSTANTIATE_TEST_SUITE_P(HexAndOctal, ParseNumber, ::testing::Values(
     Case{"&H1A", A, 26}, Case{"&h1a", A, 26}, Case{" &H10 ", A, 16}, Case{"&17", A, 15},
-    Case{"&O17", A, 15}, Case{"&o17", A, 15}, Case{"&H7FFF", A, 32767}, Case{"&H8000", A, -32768},
-    Case{"&HFFFF", A, -1}, Case{"&O177777", A, -1}, Case{"&177777", A, -1},
-    Case{"&H00000000000000000001", A, 1}, Case{"&H10000", O}, Case{"&O200000", O},
-    Case{"&200000", O}, Case{"&", R}, Case{"&H", R}, Case{"&O", R}, Case{"&8", R}, Case{"&18", R},
+    Case{"&O17", A, 15}, Case{"&o17", A, 15}, Case{"&H7FFF", A, 32767}, Case{"&H8000", A, 32768},
+    Case{"&HFFFF", A, 65535}, Case{"&O177777", A, 65535}, Case{"&177777", A, 65535},
+    Case{"&H10000", A, 65536}, Case{"&O200000", A, 65536}, Case{"&200000", A, 65536},
+    Case{"&HFFFFFFFF", A, 4294967296.0f}, Case{"&H00000000000000000001", A, 1},
+    Case{"&H" + std::string(300, '0') + "1", A, 1},
+    Case{"&", R}, Case{"&H", R}, Case{"&O", R}, Case{"&8", R}, Case{"&18", R},
     Case{"&H1G", R}, Case{"& H1", R}, Case{"&H 1A", R}, Case{"&H1 A", R}, Case{"&H1A%", R},
     Case{"&H1A&", R}, Case{"-&H1", R}, Case{"&H10000x", R}));
+
+// Ties to even, a bit far behind a tie still decides, and the top of the
+// single range: the largest single, and the first values that round beyond it.
+INSTANTIATE_TEST_SUITE_P(HexAndOctalRounding, ParseNumber, ::testing::Values(
+    Case{"&H1000001", A, 16777216.0f}, Case{"&H1000003", A, 16777220.0f},
+    Case{"&O100000001", A, 16777216.0f},
+    Case{"&H1000001" + std::string(20, '0') + "1", A, std::ldexp(16777218.0f, 84)},
+    Case{"&H1000001" + std::string(20, '0'), A, std::ldexp(16777216.0f, 80)},
+    Case{"&HFFFFFF" + std::string(26, '0'), A, FLT_MAX},
+    Case{"&HFFFFFF7" + std::string(25, 'F'), A, FLT_MAX},
+    Case{"&HFFFFFF8" + std::string(25, '0'), O},
+    Case{"&H1" + std::string(32, '0'), O}, Case{"&O4" + std::string(42, '0'), O},
+    Case{"&O1" + std::string(42, '0'), A, std::ldexp(1.0f, 126)},
+    Case{"&H" + std::string(250, 'F'), O}));
 
 INSTANTIATE_TEST_SUITE_P(NotANumber, ParseNumber, ::testing::Values(
     Case{"5x", R}, Case{"abc", R}, Case{"3,5", R}, Case{"1.2.3", R}, Case{".", R}, Case{"-", R},
