@@ -1,7 +1,6 @@
 #include "runtime/program.h"
 
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "runtime/console.h"
@@ -44,12 +43,23 @@ constexpr std::array<Entry, 13> kErrors = {{
     {"Disk full", 0x352E},
 }};
 
+// "SSSS:OOOO", upper-case hexadecimal.
+std::array<char, 9> address_text(std::uint16_t segment, std::uint16_t offset) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::array<char, 9> text{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        text[3 - i] = kHex[segment >> (4 * i) & 15];
+        text[8 - i] = kHex[offset >> (4 * i) & 15];
+    }
+    text[4] = ':';
+    return text;
+}
+
 void write_report(Error e) {
     const Entry& entry = kErrors[static_cast<std::size_t>(e)];
     std::string name(module_name.substr(0, 8));
     name.resize(8, ' ');
-    char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", kRuntimeSegment, entry.offset);
+    const auto address = address_text(kRuntimeSegment, entry.offset);
     line_end();
     write_text(entry.message);
     write_text(" in ");
@@ -59,7 +69,7 @@ void write_report(Error e) {
     write_text("module ");
     write_text(name);
     write_text(" at address ");
-    write_text(address);
+    write_text({address.data(), address.size()});
     line_end();
 }
 

@@ -1,0 +1,9 @@
+// Never compiled: only its include lines are read by the wall check.
+#pragma once
+
+#include <SDL.h>
+
+#include "editor/state.h"
+#include "platform/sdl/sdl_host.h"
+
+int reach_outside();
