@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/state.h"
-#include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/null_host.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
@@ -16,24 +16,15 @@ using namespace ulpa;
 // The benchmark that is running; the programs below run its loop.
 benchmark::State* current = nullptr;
 
-// A host with nothing behind it: every input is there at once. While the
-// whole editor runs, each mouse sample is one iteration of the benchmark.
-class QuietHost : public platform::Host {
+// The null host, every input there at once. While the whole editor runs,
+// each mouse sample is one iteration of the benchmark.
+class QuietHost : public platform::NullHost {
 public:
     bool drives_loop = false;
-    bool open_display() override { return true; }
-    void close_display(const platform::Machine&) override {}
-    void input(platform::Machine&, platform::Need need) override {
+    void input(platform::Machine& pc, platform::Need need) override {
         if (drives_loop && need == platform::Need::MouseSample && !current->KeepRunning()) throw platform::HostQuit{};
+        platform::NullHost::input(pc, need);
     }
-    int file_create(std::string_view, int&) override { return 5; }
-    int file_write(int, const std::uint8_t*, std::size_t, std::size_t& written) override {
-        written = 0;
-        return 5;
-    }
-    int file_close(int) override { return 0; }
-    void console_out(std::uint8_t) override {}
-    void beep() override {}
 };
 
 // Runs `body` as a program on a fresh machine, in the state the editor is in

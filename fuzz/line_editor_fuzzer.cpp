@@ -16,9 +16,9 @@
 
 #include <sanitizer/allocator_interface.h>
 
-#include "platform/host.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "platform/null_host.h"
 #include "runtime/console.h"
 #include "runtime/line_editor.h"
 #include "runtime/program.h"
@@ -33,25 +33,6 @@ namespace rt = ulpa::runtime;
 void check(bool ok) {
     if (!ok) std::abort();
 }
-
-// Nothing behind it: no files, no sound, and once the keys are used up the
-// host is closed.
-class FuzzHost : public ulpa::platform::Host {
-public:
-    bool open_display() override { return true; }
-    void close_display(const ulpa::platform::Machine&) override {}
-    void input(ulpa::platform::Machine&, ulpa::platform::Need need) override {
-        if (need == ulpa::platform::Need::Key) throw ulpa::platform::HostQuit{};
-    }
-    int file_create(std::string_view, int&) override { return 5; }
-    int file_write(int, const std::uint8_t*, std::size_t, std::size_t& written) override {
-        written = 0;
-        return 5;
-    }
-    int file_close(int) override { return 6; }
-    void console_out(std::uint8_t) override {}
-    void beep() override {}
-};
 
 constexpr std::array<std::string_view, 20> kKeys = {
     "Enter", "Backspace", "Del",  "Ins", "Home",   "End",        "Left", "Right", "Up",   "Down",
@@ -150,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(on_allocation, on_free) != 0;
     check(hooked);
     // One machine for all runs: the mode set at the start clears its screen.
-    static FuzzHost host;
+    // Once the keys are used up, the wait for the next one ends the program.
+    static ulpa::platform::NullHost host;
     static ulpa::platform::Machine pc(host);
     pc.keyboard.flush();
     rt::run_program(pc, "ULPA", run);

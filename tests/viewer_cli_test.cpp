@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "platform/image.h"
+#include "platform/null_host.h"
 #include "tests/harness.h"
 #include "tests/viewer_fixture.h"
 #include "ulpa_version.h"
 #include "viewer/draw.h"
-#include "viewer/headless_host.h"
 
 namespace ulpa::test {
 namespace {
@@ -27,7 +27,7 @@ std::string expected_png(const std::string& text, int scale) {
     viewer::PictureProgram program;
     viewer::ReadError e;
     EXPECT_TRUE(viewer::read_picture_program(text, program, e)) << e.text();
-    viewer::HeadlessHost host;
+    platform::NullHost host;
     platform::Machine pc(host);
     viewer::run_viewer(pc, program, false);
     std::string error;

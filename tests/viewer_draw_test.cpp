@@ -5,9 +5,9 @@
 #include <array>
 #include <cmath>
 
+#include "platform/null_host.h"
 #include "tests/viewer_fixture.h"
 #include "viewer/draw.h"
-#include "viewer/headless_host.h"
 #include "viewer/picture_program.h"
 
 namespace ulpa::test {
@@ -25,7 +25,7 @@ viewer::PictureProgram program_of(float p, const Colours& colours = pattern_colo
 }
 
 struct Viewed {
-    viewer::HeadlessHost host;
+    platform::NullHost host;
     platform::Machine pc{host};
     viewer::ViewResult result;
     int at(int x, int y) const { return pc.vga.at(x, y); }
@@ -188,7 +188,7 @@ TEST(ViewPicture, OverflowStopsTheDrawingAndKeepsWhatWasDrawn) {
 }
 
 TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
-    viewer::HeadlessHost host;
+    platform::NullHost host;
     platform::Machine pc(host);
     int calls = 0;
     viewer::DrawOutcome seen;
@@ -202,7 +202,7 @@ TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
     EXPECT_FALSE(result.outcome.complete);
 }
 
-class NoDisplay : public viewer::HeadlessHost {
+class NoDisplay : public platform::NullHost {
 public:
     bool open_display() override { return false; }
 };

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/image.h"
+#include "platform/null_host.h"
 #include "tests/harness.h"
 #include "viewer/draw.h"
-#include "viewer/headless_host.h"
 #include "viewer/picture_program.h"
 
 namespace ulpa::test {
@@ -52,7 +52,7 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
     std::string error;
     ASSERT_TRUE(viewer::load_picture_program("ulpa.bas", program, error)) << error;
     EXPECT_EQ(program.point_size, 10.0f);
-    viewer::HeadlessHost host;
+    platform::NullHost host;
     platform::Machine pc(host);
     const viewer::ViewResult viewed = viewer::run_viewer(pc, program, false);
     ASSERT_TRUE(viewed.shown);

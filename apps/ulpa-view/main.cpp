@@ -8,10 +8,10 @@
 #include "apps/cli.h"
 #include "platform/image.h"
 #include "platform/machine.h"
+#include "platform/null_host.h"
 #include "runtime/number_text.h"
 #include "ulpa_version.h"
 #include "viewer/draw.h"
-#include "viewer/headless_host.h"
 #include "viewer/picture_program.h"
 
 #ifdef ULPA_VIEW_WINDOW
@@ -73,7 +73,7 @@ std::string overflow_message(const std::string& path, const viewer::PictureProgr
 
 // The picture program drawn on a machine of its own, without a display.
 struct Drawn {
-    viewer::HeadlessHost host;
+    platform::NullHost host;
     platform::Machine pc{host};
     viewer::DrawOutcome outcome;
 };
