@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "runtime/interrupt.h"
+#include "runtime/screen.h"
 
 namespace ulpa::editor {
 
 // Screen areas.
-constexpr int kScreenRight = 639;
-constexpr int kScreenBottom = 479;
+using runtime::kScreenBottom;
+using runtime::kScreenRight;
 constexpr int kStripBottom = 5;     // the colour strip: y 0..5
 constexpr int kPaletteBottom = 39;  // the palette bar: y 0..39
 constexpr int kCanvasTop = 40;

@@ -20,7 +20,7 @@ constexpr std::uint32_t kTen6 = 1'000'000;
 // of two is an integer times a power of ten (2^-k = 5^k / 10^k). The largest
 // integer needed, 2^24 x 5^149, has 112 digits; it is built in limbs of nine
 // digits and then spelled out.
-struct Decimal {
+struct ExactDecimal {
     std::array<std::uint8_t, 128> digit{};  // most significant first
     int count = 0;                          // digits in use
     int exponent = 0;                       // value = digits x 10^exponent
@@ -48,7 +48,7 @@ public:
         for (; power >= step; power -= step) multiply(chunk);
         for (; power > 0; --power) multiply(base);
     }
-    void spell(Decimal& d) const {
+    void spell(ExactDecimal& d) const {
         char top[10];
         int n = 0;
         for (std::uint32_t v = limb_[static_cast<std::size_t>(used_ - 1)]; v; v /= 10) top[n++] = static_cast<char>(v % 10);
@@ -69,7 +69,7 @@ private:
     int used_ = 1;
 };
 
-Decimal exact(float magnitude) {
+ExactDecimal exact(float magnitude) {
     std::uint32_t bits;  // memcpy rather than std::bit_cast: the web build's library lacks it
     std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 23);
@@ -82,7 +82,7 @@ Decimal exact(float magnitude) {
     Limbs value(mantissa);
     if (power_of_two > 0) value.multiply_power(2, power_of_two, 30);
     if (power_of_two < 0) value.multiply_power(5, -power_of_two, 13);
-    Decimal d;
+    ExactDecimal d;
     value.spell(d);
     d.exponent = power_of_two < 0 ? power_of_two : 0;
     return d;
@@ -126,7 +126,7 @@ NumberText number_text(Real value) {
     }
 
     // The first 16 significant digits, rounded at the sixteenth: first16 x 10^e16.
-    const Decimal d = exact(magnitude);
+    const ExactDecimal d = exact(magnitude);
     std::uint64_t first16 = 0;
     for (int i = 0; i < 16; ++i) first16 = first16 * 10 + d.at(i);
     int e16 = d.exponent + d.count - 16;

@@ -62,12 +62,8 @@ std::int16_t to_integer(Real v) {
 void set_screen_mode() {
     auto& m = pc();
     if (m.vga.mode == platform::kGraphicsMode) return;
+    // The mode set itself loads the default palette, as the video BIOS does.
     if (!m.set_video_mode(platform::kGraphicsMode)) fail(Error::IllegalFunctionCall);
-    // The palette registers map straight to the DAC, which gets the standard levels.
-    for (std::uint8_t i = 0; i < 16; ++i) {
-        m.vga.attribute[i] = i;
-        m.vga.dac[i] = platform::kDefaultPalette[i];
-    }
     reset_text_console();
 }
 

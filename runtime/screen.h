@@ -11,12 +11,16 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/machine.h"
+
 namespace ulpa::runtime {
 
 using Real = float;
 
-constexpr int kScreenRight = 639;
-constexpr int kScreenBottom = 479;
+// The last column and row of the mode 12h screen: the edges every drawing
+// primitive clips or refuses at.
+constexpr int kScreenRight = platform::kScreenWidth - 1;
+constexpr int kScreenBottom = platform::kScreenHeight - 1;
 
 // The nearest 16-bit integer of a real (halves to even), or "Overflow".
 std::int16_t to_integer(Real v);
