@@ -1,8 +1,8 @@
 // File output for the program: one file open at a time, written whole.
 //
-// Every DOS refusal ends the program with its run-time message; a write that
-// stores fewer bytes than given is "Disk full", reported after the file is
-// closed.
+// Every DOS refusal ends the program with its run-time message; a full disk,
+// a write that stores fewer bytes than given or one refused with code 39, is
+// "Disk full", reported after the file is closed.
 #pragma once
 
 #include <string_view>

@@ -413,6 +413,7 @@ TEST(ExportFailure, EveryRowOfTheTable) {
         {"write 32", fails({}, 32, {}), "Permission denied"},
         {"write 33", fails({}, 33, {}), "Permission denied"},
         {"write 27", fails({}, 27, {}), "Device I/O error"},
+        {"write 39", fails({}, 39, {}), "Disk full"},
         {"close 5", fails({}, {}, 5), "Path/File access error"},
         {"close 15", fails({}, {}, 15), "Device unavailable"},
         {"close 26", fails({}, {}, 26), "Disk-media error"},

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/posix_files.h"
 #include "runtime/file.h"
+#include "runtime/program.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -118,6 +121,70 @@ TEST(FileErrors, HostErrorToDosCodeAndMessage) {
         EXPECT_EQ(message_for(FileOp::Create, create), c.create_message) << "errno " << c.err;
         EXPECT_EQ(message_for(FileOp::Write, write), c.write_message) << "errno " << c.err;
         EXPECT_EQ(message_for(FileOp::Close, close), c.write_message) << "errno " << c.err;
+    }
+}
+
+// --- when the file is closed -------------------------------------------------
+
+// A host that keeps one log of console bytes and file closes, in order, and
+// whose writes store `stores` bytes at most and answer `write_code`.
+class OrderHost : public platform::Host {
+public:
+    std::string log;
+    int write_code = 0;
+    std::size_t stores = 0;
+
+    bool open_display() override { return true; }
+    void close_display(const platform::Machine&) override {}
+    void input(platform::Machine&, platform::Need) override {}
+    int file_create(std::string_view, int& handle) override {
+        handle = 3;
+        return 0;
+    }
+    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
+        written = std::min(size, stores);
+        return write_code;
+    }
+    int file_close(int) override {
+        log += "[close]";
+        return 0;
+    }
+    void console_out(std::uint8_t byte) override { log += static_cast<char>(byte); }
+    void beep() override {}
+};
+
+TEST(FileErrors, FullDiskClosesTheFileBeforeTheReportOtherRefusalsAfter) {
+    struct Case {
+        const char* what;
+        int write_code;
+        std::size_t stores;
+        const char* log;  // up to " at address "
+    };
+    const Case cases[] = {
+        {"short write", 0, 4, "[close]\r\nDisk full in line 0 of module ULPA     at address "},
+        {"nothing stored", 0, 0, "[close]\r\nDisk full in line 0 of module ULPA     at address "},
+        {"DOS error 39", 39, 0, "[close]\r\nDisk full in line 0 of module ULPA     at address "},
+        {"DOS error 39 after a part", 39, 4, "[close]\r\nDisk full in line 0 of module ULPA     at address "},
+        {"DOS error 5", 5, 0, "\r\nPath/File access error in line 0 of module ULPA     at address "},
+    };
+    for (const Case& c : cases) {
+        OrderHost host;
+        host.write_code = c.write_code;
+        host.stores = c.stores;
+        platform::Machine pc(host);
+        pc.console_redirected = true;  // no key wait at the end
+        const int exit_code = runtime::run_program(pc, "ULPA", [] {
+            runtime::open_output("ulpa.bas");
+            runtime::write_output("SCREEN 12\r\n");
+            runtime::close_output();
+        });
+        EXPECT_EQ(exit_code, 255) << c.what;
+        const std::string head = c.log;
+        EXPECT_EQ(host.log.substr(0, head.size()), head) << c.what;
+        // Closed once, before the report or in the end sequence after it.
+        const auto first = host.log.find("[close]");
+        EXPECT_NE(first, std::string::npos) << c.what;
+        EXPECT_EQ(host.log.find("[close]", first + 1), std::string::npos) << c.what;
     }
 }
 
