@@ -31,25 +31,22 @@ std::uint16_t buttons_from_sdl(Uint32 mask) {
     return b;
 }
 
-MouseState screen_position(int x, int y, std::uint16_t buttons) {
-    // Outside the picture (the letterbox bars, or a drag past the window's
-    // edge) SDL reports positions beyond the screen; the mouse stops at its edge.
-    return {std::clamp(x, 0, kScreenWidth - 1), std::clamp(y, 0, kScreenHeight - 1), buttons};
-}
-
 std::array<std::uint32_t, 16> colours_of(const Vga& vga) {
     std::array<std::uint32_t, 16> c{};
-    for (std::uint8_t i = 0; i < 16; ++i) c[i] = 0xFF000000u | vga.rgb(i);
+    for (std::uint8_t i = 0; i < 16; ++i) c[i] = vga.rgb(i);
     return c;
 }
 
 }  // namespace
 
-SdlHost::SdlHost(std::string name) : name_(std::move(name)), shown_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
     // A picture editor left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's pixels go straight to the window system. Through a GL
+    // context every change would upload and scale the whole frame, and with
+    // no GPU that alone takes most of a core during a drag, a tenth of a
+    // second at start-up and dozens of threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A click is never lost, not even the one that brings the window to the front.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
@@ -87,14 +84,7 @@ bool SdlHost::open_display() {
 
     window_ = SDL_CreateWindow("ulpa", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                                kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_) {
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                     kScreenHeight);
-    }
-    if (!texture_) {
+    if (!window_) {
         std::string error = SDL_GetError();
         close_window();
         return refuse_display("cannot open a window", error.c_str());
@@ -111,25 +101,24 @@ bool SdlHost::open_display() {
     // The mode set clears video memory right after this: the window appears
     // black, once it can show pictures.
     SDL_ShowWindow(window_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
-    std::fill(shown_.begin(), shown_.end(), std::uint8_t{0});
-    shown_colours_ = {};
-    expose_ = true;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        std::string error = SDL_GetError();
+        close_window();
+        return refuse_display("cannot open a window", error.c_str());
+    }
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    repaint_ = true;
     last_present_ms_ = SDL_GetTicks64();
     return true;
 }
 
 void SdlHost::close_window() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) {
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    texture_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
 }
 
@@ -144,36 +133,35 @@ void SdlHost::console_out(std::uint8_t byte) {
 
 // --- the screen ----------------------------------------------------------
 
-bool SdlHost::stale(const Vga& vga) {
-    if (expose_ || colours_of(vga) != shown_colours_) return true;
-    if (vga.writes == presented_writes_) return false;
-    // A held button stores the same pixels on every pass: that is no change.
-    if (std::memcmp(shown_.data(), vga.pixels.data(), shown_.size()) != 0) return true;
-    presented_writes_ = vga.writes;
-    return false;
+bool SdlHost::stale(const Vga& vga) const {
+    return repaint_ || !vga.changes.empty() || colours_of(vga) != shown_colours_;
 }
 
 bool SdlHost::frame_due() const { return SDL_GetTicks64() - last_present_ms_ >= frame_ms_; }
 
-void SdlHost::present(const Vga& vga) {
+Placement SdlHost::placement() const {
+    int w = kScreenWidth, h = kScreenHeight;
+    SDL_GetWindowSize(window_, &w, &h);
+    return place(w, h);
+}
+
+void SdlHost::present(Vga& vga) {
+    // After a resize the window has a new surface: always ask for the current one.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;  // none while minimised; the restore repaints
     const auto colours = colours_of(vga);
-    void* memory;
-    int pitch;
-    if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) == 0) {
-        const std::uint8_t* src = vga.pixels.data();
-        for (int y = 0; y < kScreenHeight; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(memory) + y * pitch);
-            for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[*src++ & 15];
-        }
-        SDL_UnlockTexture(texture_);
+    // New colours change every pixel; the window system may have lost them.
+    if (repaint_ || colours != shown_colours_) {
+        screen_.draw_all(surface, place(surface->w, surface->h), vga);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        screen_.draw_parts(surface, place(surface->w, surface->h), vga, vga.changes.rects());
+        const auto rects = screen_.rects();
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-    std::memcpy(shown_.data(), vga.pixels.data(), shown_.size());
+    vga.changes.clear();
     shown_colours_ = colours;
-    presented_writes_ = vga.writes;
-    expose_ = false;
+    repaint_ = false;
     last_present_ms_ = SDL_GetTicks64();
 }
 
@@ -187,11 +175,11 @@ void SdlHost::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
-                expose_ = true;
+                repaint_ = true;
             break;
         case SDL_MOUSEMOTION:
             buttons_ = buttons_from_sdl(e.motion.state);
-            queue_.mouse(screen_position(e.motion.x, e.motion.y, buttons_));
+            queue_.mouse(mouse_at(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -201,7 +189,7 @@ void SdlHost::handle(const SDL_Event& e) {
                                                                        : 0;
             if (bit == 0) break;
             buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
-            queue_.mouse(screen_position(e.button.x, e.button.y, buttons_));
+            queue_.mouse(mouse_at(e.button.x, e.button.y));
             break;
         }
         default:
@@ -212,8 +200,14 @@ void SdlHost::handle(const SDL_Event& e) {
     if (typed.toggle_fullscreen && window_) {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        expose_ = true;
+        repaint_ = true;
     }
+}
+
+MouseState SdlHost::mouse_at(int window_x, int window_y) const {
+    if (!window_) return {0, 0, buttons_};
+    const SDL_Point p = screen_point(placement(), window_x, window_y);
+    return {p.x, p.y, buttons_};
 }
 
 void SdlHost::pump() {

@@ -13,6 +13,7 @@
 #include "platform/posix_files.h"
 #include "platform/input_queue.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/surface_screen.h"
 
 namespace ulpa::platform::sdl {
 
@@ -55,9 +56,13 @@ private:
     void input_pause(Machine& pc);
 
     // True when the window does not show what video memory holds.
-    bool stale(const Vga& vga);
+    bool stale(const Vga& vga) const;
     bool frame_due() const;
-    void present(const Vga& vga);
+    // Shows what changed since the last present (or everything, when asked to).
+    void present(Vga& vga);
+    Placement placement() const;
+    // The mouse state for an event at this window position.
+    MouseState mouse_at(int window_x, int window_y) const;
 
     void stop_finished_tone();
 
@@ -66,20 +71,16 @@ private:
     PosixFiles files_;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     bool fullscreen_ = false;
     bool quit_ = false;           // the window was closed
-    bool expose_ = false;         // the window system lost the window's contents
+    bool repaint_ = false;        // the whole window must be drawn again (start, resize, lost contents)
 
     InputQueue queue_;
     KeyTranslator keys_;
     std::uint16_t buttons_ = 0;
 
-    // What the window shows: video memory and colours at the last present.
-    std::uint64_t presented_writes_ = 0;
-    std::vector<std::uint8_t> shown_;
-    std::array<std::uint32_t, 16> shown_colours_{};
+    SurfaceScreen screen_;
+    std::array<std::uint32_t, 16> shown_colours_{};  // the palette at the last present
     std::uint64_t last_present_ms_ = 0;
     std::uint64_t frame_ms_ = 16;
 

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "runtime/program.h"
+#include "tests/window/surface_check.h"
 
 namespace {
 
@@ -214,6 +215,30 @@ TEST_F(OffscreenHost, WholeProgramPaintsAndEndsOnEsc) {
     EXPECT_EQ(pc.vga.at(100, 100), 15);
     EXPECT_EQ(pc.vga.at(109, 109), 15);
     EXPECT_EQ(host.window(), nullptr);  // the start-up video mode closed the window
+}
+
+TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) {
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 3) pc.vga.plot(x, y, static_cast<std::uint8_t>(x % 16));
+    pc.pause();  // shows it at the start size
+    SDL_SetWindowSize(host.window(), 1700, 1100);  // 2x at (210, 70), black around
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.x = 210 + 2 * 100 + 1;
+    e.motion.y = 70 + 2 * 50;
+    push(e);
+    e.motion.x = 100;  // in the bar left of the picture
+    push(e);
+    Watchdog dog;
+    EXPECT_EQ(read_mouse(), (Sample{100, 50, 0}));
+    EXPECT_EQ(read_mouse(), (Sample{0, 50, 0}));
+    pc.vga.plot(639, 479, 4);
+    pc.pause();
+    SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, 1700);
+    EXPECT_EQ(ulpa::test::first_difference(surface, pc.vga, {2, 210, 70}), "");
 }
 
 // Standard error of this process into a file while it lives.
