@@ -13,7 +13,8 @@ namespace ulpa::apps {
 
 // The file at `path` read as `ulpa-view --check` reads it; the editor's next
 // start paints it. False after saying on standard error, in the reader's own
-// words, why the file cannot be opened.
+// words, why the file cannot be opened. The editor's export then saves back
+// to `path`.
 inline bool open_start_picture(std::string_view program, const std::string& path) {
     viewer::PictureProgram picture;
     std::string error;
@@ -21,7 +22,7 @@ inline bool open_start_picture(std::string_view program, const std::string& path
         std::cerr << program << ": " << error << "\n";
         return false;
     }
-    editor::start_with(picture.colours);
+    editor::start_with(picture.colours, path);
     return true;
 }
 

@@ -1,4 +1,5 @@
-// The picture export: ulpa.bas, a program that redraws the picture.
+// The picture export: ulpa.bas (or the file the picture was opened from), a
+// program that redraws the picture.
 #include <cstddef>
 #include <string_view>
 
@@ -16,7 +17,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr char kFileName[] = "ulpa.bas";
 constexpr char kPrompt[] = "Pisteen koko ulpaa avatessa (1-10): ";
 constexpr Real kLastColumn = 63;  // 64 cells a row
 constexpr Real kLastRow = 43;     // 44 rows
@@ -66,7 +66,7 @@ void export_picture() {
     draw_palette();
     draw_colour_strip();
 
-    runtime::open_output(kFileName);
+    runtime::open_output(save_file());
     Line line;
     line.put(picture_program::kFirstLine);
     line.write();

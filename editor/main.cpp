@@ -1,5 +1,7 @@
 // Start-up and the event loop: the program's whole control flow.
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "editor/state.h"
 #include "runtime/console.h"
@@ -15,8 +17,11 @@ namespace {
 constexpr char kNoMouse[] = "Hiirt\x84 ei l\x94ytynyt!";
 constexpr char kEsc[] = "\x1b";
 
+constexpr char kDefaultFile[] = "ulpa.bas";
+
 // Set before the program runs, never while it runs.
 std::optional<Canvas> start_picture;
+std::string start_file = kDefaultFile;
 
 void paint_start_picture(const Canvas& picture) {
     for (int r = 0; r < kRows; ++r) {
@@ -42,8 +47,17 @@ void apply_buttons() {
 
 }  // namespace
 
-void start_with(const Canvas& picture) { start_picture = picture; }
-void start_empty() { start_picture.reset(); }
+void start_with(const Canvas& picture, std::string file) {
+    start_picture = picture;
+    start_file = std::move(file);
+}
+
+void start_empty() {
+    start_picture.reset();
+    start_file = kDefaultFile;
+}
+
+const std::string& save_file() { return start_file; }
 
 void ulpa_main() {
     state = State{};

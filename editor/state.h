@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
@@ -49,10 +50,15 @@ extern State state;
 void ulpa_main();
 
 // What the next ulpa_main starts with. After start_with, its start-up paints
-// every cell of `picture` right after the screen mode is set; after
-// start_empty (the default) the canvas starts black, as it always has.
-void start_with(const Canvas& picture);
+// every cell of `picture` right after the screen mode is set, and the export
+// saves to `file`, the file the picture came from. After start_empty (the
+// default) the canvas starts black and the export saves ulpa.bas in the
+// current directory, as it always has.
+void start_with(const Canvas& picture, std::string file);
 void start_empty();
+
+// The file the export saves to.
+const std::string& save_file();
 
 // Mouse access.
 void mouse_reset();

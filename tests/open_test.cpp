@@ -58,7 +58,7 @@ TEST_P(OpenRoundTrip, SavesTheSameBytes) {
     write("ulpa.bas", original);
     const Command r = sim_open("ulpa.bas", save_with_arrow_at(c.x, c.y, c.answer));
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read_file("ulpa.bas"), original);
+    EXPECT_TRUE(read_file("ulpa.bas") == original) << "ulpa.bas changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenRoundTrip,
@@ -85,7 +85,77 @@ TEST(Open, APaintedPictureSurvivesOpeningAndSaving) {
 
     const Command again = sim_open("ulpa.bas", save_with_arrow_at(325, 245, "7"));
     ASSERT_EQ(again.exit_code, 0) << again.err;
-    EXPECT_EQ(read_file("ulpa.bas"), saved);
+    EXPECT_TRUE(read_file("ulpa.bas") == saved) << "ulpa.bas changed";
+}
+
+// --- where an opened picture is saved ----------------------------------------
+
+struct SaveBack {
+    const char* name;
+    std::function<void()> make;  // writes the picture program to be opened
+    std::string open;            // the FILE given to --open
+    std::string saved;           // where the new bytes must land
+    friend void PrintTo(const SaveBack& c, std::ostream* os) { *os << c.name; }
+};
+
+void write_original(const std::string& path) { write(path, program_text(" 5", all_colours())); }
+
+class OpenSavesBack : public testing::TestWithParam<SaveBack> {};
+
+// The save goes to the opened file, wherever it lies, and nowhere else: an
+// ulpa.bas of the current directory is left alone.
+TEST_P(OpenSavesBack, ToTheOpenedFileOnly) {
+    const SaveBack& c = GetParam();
+    TempDir dir;
+    write("ulpa.bas", "someone else's\r\n");
+    c.make();
+    const Command r = sim_open(c.open, save_with_arrow_at(325, 245, "7"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(read_file(c.saved) == program_text(" 7", all_colours())) << c.saved << " was not saved";
+    EXPECT_EQ(read_file("ulpa.bas"), "someone else's\r\n");
+    const std::filesystem::path saved_dir = std::filesystem::path(c.saved).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(saved_dir.empty() ? "." : saved_dir))
+        EXPECT_TRUE(entry.path().filename() == std::filesystem::path(c.saved).filename() ||
+                    entry.path().filename() == "ulpa.bas" || entry.path().filename() == "script.txt" ||
+                    entry.is_directory())
+            << "left behind: " << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenSavesBack,
+    testing::Values(SaveBack{"InTheCurrentDirectory", [] { write_original("picture.bas"); }, "picture.bas", "picture.bas"},
+                    SaveBack{"InAnotherDirectory",
+                             [] {
+                                 std::filesystem::create_directory("pictures");
+                                 write_original("pictures/cat.bas");
+                             },
+                             "pictures/cat.bas", "pictures/cat.bas"},
+                    SaveBack{"NameWithoutTheUsualEnding", [] { write_original("cat.txt"); }, "cat.txt", "cat.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A save that fails leaves the opened file as it was opened.
+TEST(Open, AFailedSaveKeepsTheOpenedFile) {
+    TempDir dir;
+    std::filesystem::create_directory("pictures");
+    write_original("pictures/cat.bas");
+    const std::string original = read_file("pictures/cat.bas");
+    struct Case {
+        const char* options;
+        const char* message;
+    };
+    for (const Case& c : {Case{"--dos-fail write:29", "Device fault"}, Case{"--disk-free 4000", "Disk full"}}) {
+        const Command r = run_sim_binary(std::string(c.options) + " --open pictures/cat.bas script.txt",
+                                         save_with_arrow_at(5, 45, "7") + "key x\n");
+        EXPECT_EQ(r.exit_code, 255) << c.options;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_TRUE(read_file("pictures/cat.bas") == original) << c.options;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("pictures"), {}), 1) << c.options;
+    }
+    std::filesystem::permissions("pictures/cat.bas", std::filesystem::perms::owner_read);
+    const Command r = sim_open("pictures/cat.bas", save_with_arrow_at(5, 45, "7") + "key x\n");
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.out.find("Path/File access error"), std::string::npos) << r.out;
+    EXPECT_TRUE(read_file("pictures/cat.bas") == original);
 }
 
 // The screen's colour indices from a dump file, [y][x].

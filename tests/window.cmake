@@ -15,7 +15,7 @@ target_link_libraries(xwd_probe PRIVATE PNG::PNG)
 add_executable(x_close window/x_close.cpp)
 target_link_libraries(x_close PRIVATE X11::X11)
 
-foreach(case esc close nodisplay)
+foreach(case esc close nodisplay open)
   add_test(NAME window.${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_test.sh ${case}
       $<TARGET_FILE:ulpa> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:x_close> ${CMAKE_CURRENT_BINARY_DIR}/window)

@@ -2,7 +2,9 @@
 //
 // Without FILE the canvas starts black and the picture is saved as ulpa.bas in
 // the current directory; with FILE the editor starts with the picture saved
-// there. FILE is read, and refused, before any window opens.
+// there and saves back to it. FILE is read, and refused, before any window
+// opens.
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -21,7 +23,8 @@ constexpr char kUsage[] =
     "Paints a picture of 64 x 44 cells in 16 colours in a window; S or T saves\n"
     "it as a BASIC program that draws it again. Without FILE the picture starts\n"
     "black and is saved as ulpa.bas in the current directory; with FILE, a\n"
-    "picture saved before, the editor starts with that picture.\n"
+    "picture saved before, the editor starts with that picture and saves it\n"
+    "back to FILE.\n"
     "\n"
     "Options:\n"
     "  --help      show this help and exit\n"
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     if (have_file && !ulpa::apps::open_start_picture("ulpa", file)) return 2;
 
     ulpa::platform::sdl::SdlHost host;
+    if (have_file) host.set_title(std::filesystem::path(file).filename().string() + " - ulpa");
     ulpa::platform::Machine pc(host);
     host.attach(pc);
     return ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);

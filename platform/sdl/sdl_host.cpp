@@ -90,7 +90,7 @@ bool SdlHost::open_display() {
         return refuse_display("cannot open a window", error.c_str());
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
-    SDL_SetWindowTitle(window_, name_.c_str());
+    SDL_SetWindowTitle(window_, (title_.empty() ? name_ : title_).c_str());
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
 
     SDL_DisplayMode mode;

@@ -28,6 +28,9 @@ public:
     // The machine this host serves; call before the program runs.
     void attach(Machine& pc) { pc_ = &pc; }
 
+    // A window title other than the program's name; call before the program runs.
+    void set_title(std::string title) { title_ = std::move(title); }
+
     bool open_display() override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
@@ -67,6 +70,7 @@ private:
     void stop_finished_tone();
 
     std::string name_;
+    std::string title_;  // empty: the name
     Machine* pc_ = nullptr;
     PosixFiles files_;
 

@@ -9,6 +9,8 @@
 #              ignored keys, Esc: exit code 0
 #   close      the window's close button ends the program normally: exit code 0
 #   nodisplay  without a display the failure report reaches the terminal: 255
+#   open       a saved picture given as FILE: its cells on the screen, its name
+#              in the title, saved back to it: exit code 0
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -36,10 +38,34 @@ done
 
 start_xvfb "$work" || fail "no X server"
 
-(cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
+args=() title=ulpa
+if [ "$case_name" = open ]; then
+    # Black but for cell row 10 in red (4) and, where the arrow's start-up
+    # save is put back, cell (32, 20) in yellow (14).
+    mkdir "$work/pictures"
+    {
+        printf 'SCREEN 12\r\npistekoko = 5 \r\nFOR y = 0 TO 43\r\n  FOR x = 0 TO 63\r\n    READ piste\r\n'
+        printf '    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF\r\n'
+        printf '  NEXT x\r\nNEXT y\r\n\r\n'
+        for r in $(seq 0 43); do
+            line=DATA
+            for c in $(seq 0 63); do
+                code=00
+                [ "$r" = 10 ] && code=04
+                [ "$r" = 20 ] && [ "$c" = 32 ] && code=14
+                [ "$c" = 0 ] && line+=" $code" || line+=",$code"
+            done
+            printf '%s\r\n' "$line"
+        done
+    } >"$work/pictures/pic.bas"
+    cp "$work/pictures/pic.bas" "$work/original.bas"
+    args=(pictures/pic.bas) title="pic.bas - ulpa"
+fi
+
+(cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 
-find_window ulpa || fail "the ulpa window did not come up as expected"
+find_window "$title" || fail "the ulpa window did not come up as expected"
 
 finish() {
     # The program ends on its own; ulpa runs under `timeout`, so this wait is bounded.
@@ -74,6 +100,23 @@ expect_all() {
     "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$outdir/window.png" >/dev/null
     fail "$6: screen ($1, $2) size $3 x $4 holds $(echo "$got" | head -n3 | tr '\n' ' ') (see $outdir/window.png)"
 }
+
+if [ "$case_name" = open ]; then
+    move 900 700
+    expect_all 0 140 640 10 AA0000 "cell row 10 of the file is not red"
+    expect_all 320 240 10 10 FFFF55 "cell (32, 20) of the file is not yellow"
+    expect_all 0 150 320 90 000000 "the canvas below row 10 is not black"
+    expect_all 0 40 640 100 000000 "the canvas above row 10 is not black"
+    # Saved with another point size: the same file but for line 2.
+    timeout 5 xdotool key --delay 50 s 7 Return Escape || fail "xdotool key failed"
+    finish
+    sed 's/^pistekoko = 5 /pistekoko = 7 /' "$work/original.bas" >"$work/expected.bas"
+    cmp -s "$work/pictures/pic.bas" "$work/expected.bas" || fail "the picture was not saved back as it was opened"
+    [ ! -e "$work/ulpa.bas" ] && [ ! -e "$work/pictures/ulpa.bas" ] || fail "ulpa.bas was written"
+    [ "$(ls -A "$work/pictures")" = pic.bas ] || fail "files left beside the picture: $(ls -A "$work/pictures")"
+    echo "ok: the opened picture on the screen, its name in the title, saved back to it"
+    exit 0
+fi
 
 # A fast drag along cell row 6 (y 100..109), one move per cell, every one
 # painted in the current colour 15; then the pointer rests on the canvas.
