@@ -14,25 +14,6 @@ namespace {
 constexpr std::uint8_t kInvert = 15;
 constexpr int kInsertMarkTop = kCellHeight / 2;  // the lower half of the cell
 
-// The editing keys by what the keyboard BIOS gives for them: a character for
-// the first four, a scan code (character 0, or 224 from the grey block) for
-// the rest.
-struct EditKeys {
-    std::uint8_t enter, backspace, esc, ctrl_c;
-    std::uint8_t del, ins, home, end, left, right, up, down;
-};
-
-const EditKeys& edit_keys() {
-    static const EditKeys keys = [] {
-        auto ch = [](std::string_view name) { return platform::key_by_name(name)->ch; };
-        auto scan = [](std::string_view name) { return platform::key_by_name(name)->scan; };
-        return EditKeys{ch("Enter"), ch("Backspace"), ch("Esc"), ch("Ctrl+C"),
-                        scan("Del"), scan("Ins"), scan("Home"), scan("End"),
-                        scan("Left"), scan("Right"), scan("Up"), scan("Down")};
-    }();
-    return keys;
-}
-
 bool graphics() { return pc().vga.mode == platform::kGraphicsMode; }
 
 }  // namespace
@@ -159,68 +140,110 @@ void LineEditor::end_line(Outcome how) {
     }
 }
 
+// The editing keys, one action each. A key with a character of its own is
+// known by that character (whatever its scan code), the others by their scan
+// code. Every other key with a character of at least a blank types it; the
+// rest do nothing.
+const LineEditor::KeyTable& LineEditor::key_table() {
+    struct Binding {
+        std::string_view key;
+        Action action;
+    };
+    static constexpr Binding kBindings[] = {
+        {"Enter", &LineEditor::enter},        {"Ctrl+C", &LineEditor::break_off},
+        {"Ctrl+Break", &LineEditor::break_off}, {"Backspace", &LineEditor::backspace},
+        {"Del", &LineEditor::delete_here},    {"Esc", &LineEditor::escape},
+        {"Ins", &LineEditor::toggle_insert},  {"Left", &LineEditor::left},
+        {"Right", &LineEditor::right},        {"Home", &LineEditor::home},
+        {"End", &LineEditor::end},            {"Up", &LineEditor::refuse},
+        {"Down", &LineEditor::refuse},
+    };
+    static const KeyTable table = [] {
+        KeyTable t{};
+        for (const Binding& b : kBindings) {
+            const platform::KeyPair k = *platform::key_by_name(b.key);
+            if (k.ch != 0)
+                t.by_char[k.ch] = b.action;
+            else
+                t.by_scan[k.scan] = b.action;
+        }
+        return t;
+    }();
+    return table;
+}
+
 LineEditor::Outcome LineEditor::press(platform::KeyPair key) {
     if (outcome_ != Outcome::Editing) return outcome_;
-    const EditKeys& k = edit_keys();
     hide_mark();
-
     // Keys without a character come as 0 and a scan code, or as 224 or 240
     // and a scan code from the grey cursor block; Ctrl+Break leaves 0 and 0.
     const bool extended = key.ch == 0 || ((key.ch == 224 || key.ch == 240) && key.scan != 0);
-    if (extended) {
-        const std::uint8_t s = key.scan;
-        if (s == 0) {
-            end_line(Outcome::Break);
-            return outcome_;
-        }
-        if (s == k.del) {
-            if (position_ < length_) erase(position_);
-        } else if (s == k.ins) {
-            inserting_ = !inserting_;
-        } else if (s == k.left) {
-            inserting_ = false;
-            if (position_ > 0) --position_;
-        } else if (s == k.right) {
-            inserting_ = false;
-            if (position_ < length_)
-                ++position_;
-            else
-                type(' ');
-        } else if (s == k.home) {
-            inserting_ = false;
-            position_ = 0;
-        } else if (s == k.end) {
-            inserting_ = false;
-            position_ = length_;
-        } else if (s == k.up || s == k.down) {
-            beep();
-        }
-    } else if (key.ch >= ' ') {
+    const KeyTable& keys = key_table();
+    const Action action = extended ? keys.by_scan[key.scan] : keys.by_char[key.ch];
+    if (action)
+        (this->*action)();
+    else if (!extended && key.ch >= ' ')
         type(key.ch);
-    } else if (key.ch == k.enter) {
-        inserting_ = false;
-        end_line(Outcome::Entered);
-        return outcome_;
-    } else if (key.ch == k.ctrl_c) {
-        end_line(Outcome::Break);
-        return outcome_;
-    } else if (key.ch == k.backspace) {
-        if (position_ > 0) {
-            --position_;
-            erase(position_);
-        } else if (length_ > 0) {
-            erase(0);
-        }
-    } else if (key.ch == k.esc) {
-        inserting_ = false;
-        length_ = 0;
-        position_ = 0;
-        redraw_from(0);
-    }
-    // Other control characters and keys do nothing.
-    show_mark();
+    if (outcome_ == Outcome::Editing) show_mark();
     return outcome_;
 }
+
+void LineEditor::enter() {
+    inserting_ = false;
+    end_line(Outcome::Entered);
+}
+
+void LineEditor::break_off() { end_line(Outcome::Break); }
+
+// At the start of the line it takes the character under the cursor instead.
+void LineEditor::backspace() {
+    if (position_ > 0) {
+        --position_;
+        erase(position_);
+    } else if (length_ > 0) {
+        erase(0);
+    }
+}
+
+void LineEditor::delete_here() {
+    if (position_ < length_) erase(position_);
+}
+
+void LineEditor::escape() {
+    inserting_ = false;
+    length_ = 0;
+    position_ = 0;
+    redraw_from(0);
+}
+
+void LineEditor::toggle_insert() { inserting_ = !inserting_; }
+
+void LineEditor::left() {
+    inserting_ = false;
+    if (position_ > 0) --position_;
+}
+
+// At the end of the line it types a blank.
+void LineEditor::right() {
+    inserting_ = false;
+    if (position_ < length_)
+        ++position_;
+    else
+        type(' ');
+}
+
+void LineEditor::home() {
+    inserting_ = false;
+    position_ = 0;
+}
+
+void LineEditor::end() {
+    inserting_ = false;
+    position_ = length_;
+}
+
+// There is only one line to move to.
+void LineEditor::refuse() { beep(); }
 
 std::string_view read_line(LineEditor& editor) {
     for (;;) {

@@ -65,6 +65,25 @@ private:
     void erase(int index);
     void end_line(Outcome how);
 
+    // What each editing key does (key_table in the source lists them).
+    using Action = void (LineEditor::*)();
+    struct KeyTable {
+        std::array<Action, 256> by_char;  // keys with a character of their own
+        std::array<Action, 256> by_scan;  // keys without: by their scan code
+    };
+    static const KeyTable& key_table();
+    void enter();
+    void break_off();
+    void backspace();
+    void delete_here();
+    void escape();
+    void toggle_insert();
+    void left();
+    void right();
+    void home();
+    void end();
+    void refuse();
+
     std::array<std::uint8_t, kCapacity> buffer_{};
     int length_ = 0;
     int position_ = 0;
