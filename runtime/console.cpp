@@ -73,13 +73,13 @@ void draw_glyph(int row, int column, std::uint8_t c) {
             vga.plot(x0 + i, y0 + r, glyph[static_cast<std::size_t>(r)] & (0x80 >> i) ? 15 : 0);
 }
 
-void put_char(std::uint8_t c) {
+void draw_char(std::uint8_t c) {
     if (cursor.column > kTextColumns) advance_line();
     draw_glyph(cursor.row, cursor.column, c);
     ++cursor.column;
 }
 
-void put_line_end() { advance_line(); }
+void draw_line_end() { advance_line(); }
 
 void log_text(std::string_view text) {
     for (char c : text) pc().console_out(static_cast<std::uint8_t>(c));
@@ -93,14 +93,14 @@ void write_char(std::uint8_t c) {
         return;
     }
     pc().console_out(c);
-    put_char(c);
+    draw_char(c);
 }
 
 void write_text(std::string_view text) {
     for (char c : text) write_char(static_cast<std::uint8_t>(c));
 }
 
-void line_end() {
+void write_line_end() {
     pc().console_out('\r');
     pc().console_out('\n');
     advance_line();
@@ -108,9 +108,9 @@ void line_end() {
 
 void print_line(std::string_view text) {
     const auto room = static_cast<std::size_t>(kTextColumns + 1 - cursor.column);
-    if (text.size() > room && cursor.column != 1) line_end();
+    if (text.size() > room && cursor.column != 1) write_line_end();
     write_text(text);
-    line_end();
+    write_line_end();
 }
 
 KeyText poll_key() {

@@ -2,8 +2,11 @@
 //
 // An 80 x 30 grid of 8 x 16 cells; the text window is rows 1..29, and a line
 // end on row 29 scrolls pixel rows 16..463. Characters replace their whole cell,
-// glyph pixels colour 15, the rest colour 0. Everything written also goes to
-// the DOS console stream (the transcript) unless it is a redraw.
+// glyph pixels colour 15, the rest colour 0.
+//
+// Which output reaches the DOS console stream (the transcript) shows in the
+// name: write_* and print_line draw and log, draw_* only draw (redraws, and
+// text the line editor logs once when its line ends), log_* only log.
 #pragma once
 
 #include <cstdint>
@@ -35,18 +38,18 @@ void clear_screen();
 // bell character (7) beeps instead of drawing.
 void write_char(std::uint8_t c);
 void write_text(std::string_view text);
-void line_end();
+void write_line_end();
 
 // The text, a line end before it when it does not fit the rest of the row
 // (unless the cursor is in column 1), and a line end after it.
 void print_line(std::string_view text);
 
-// Drawing without the transcript, for redraws of text already logged or to be
-// logged once (the line editor): a glyph into a cell, a cursor move with the
-// console's own line ends.
+// Drawing without the transcript: a glyph into a cell, one at the cursor as
+// write_char places it, and the cursor's move to the next row (scrolling on
+// the last).
 void draw_glyph(int row, int column, std::uint8_t c);
-void put_char(std::uint8_t c);
-void put_line_end();
+void draw_char(std::uint8_t c);
+void draw_line_end();
 
 // Bytes straight into the transcript, nothing drawn.
 void log_text(std::string_view text);

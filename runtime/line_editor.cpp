@@ -50,7 +50,7 @@ void LineEditor::make_room_for(int index) {
     while (rows_ < needed) {
         const int last = start_row_ + rows_ - 1;
         text_cursor() = TextCursor{last, kTextColumns + 1};
-        put_line_end();
+        draw_line_end();
         if (text_cursor().row == last) --start_row_;
         ++rows_;
     }
@@ -132,7 +132,7 @@ void LineEditor::end_line(Outcome how) {
     if (how == Outcome::Entered) {
         const Cell here = cell(position_);
         text_cursor() = TextCursor{here.row, here.column};
-        line_end();
+        write_line_end();
     } else {
         // "*Break*" follows the typed text straight away.
         const Cell end = cell(length_);

@@ -18,19 +18,19 @@ Real input_number(std::string_view prompt) {
             case NumberStatus::Accepted:
                 return answer.value;
             case NumberStatus::Overflow:
-                line_end();
+                write_line_end();
                 write_text(message(Error::Overflow));
                 break;
             case NumberStatus::TypeMismatch:
-                line_end();
+                write_line_end();
                 write_text(message(Error::TypeMismatch));
                 break;
             case NumberStatus::Rejected:
                 break;
         }
-        line_end();
+        write_line_end();
         write_text("Redo from start");
-        line_end();
+        write_line_end();
     }
 }
 

@@ -60,7 +60,7 @@ void write_report(Error e) {
     std::string name(module_name.substr(0, 8));
     name.resize(8, ' ');
     const auto address = address_text(kRuntimeSegment, entry.offset);
-    line_end();
+    write_line_end();
     write_text(entry.message);
     write_text(" in ");
     write_text("line ");
@@ -70,11 +70,11 @@ void write_report(Error e) {
     write_text(name);
     write_text(" at address ");
     write_text({address.data(), address.size()});
-    line_end();
+    write_line_end();
 }
 
 void wait_for_any_key(platform::Machine& m) {
-    line_end();
+    write_line_end();
     write_text("Hit any key to return to system");
     m.pause();
     m.keyboard.flush();
@@ -84,7 +84,7 @@ void wait_for_any_key(platform::Machine& m) {
         // Closing the host answers the question as well as a key does.
     }
     m.keyboard.flush();
-    line_end();
+    write_line_end();
 }
 
 }  // namespace

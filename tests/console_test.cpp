@@ -42,7 +42,7 @@ TEST(Console, EightyCharactersLeaveColumn81AndOneLineEnd) {
     SimRun r = run_in_graphics_mode([] {
         write_text(std::string(80, 'x'));
         mid = text_cursor();
-        line_end();
+        write_line_end();
         end = text_cursor();
     });
     EXPECT_EQ(mid.row, 1);
@@ -71,7 +71,7 @@ TEST(Console, LineEndOnRow29ScrollsPixelRows16To463) {
     SimRun r = run_in_graphics_mode([] {
         for (int y = 0; y < 480; ++y) fill_rectangle(0, y, 639, y, y % 16);
         text_cursor() = {29, 5};
-        line_end();
+        write_line_end();
     });
     for (int y = 0; y < 448; ++y) ASSERT_EQ(r.pixel(3, y), (y + 16) % 16) << y;
     for (int y = 448; y < 464; ++y) ASSERT_EQ(r.pixel(600, y), 0) << y;

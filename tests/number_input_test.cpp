@@ -190,7 +190,7 @@ TEST(NumberInput, LongLineOnTheLastRowScrollsTheWindow) {
     SimRun want = written({}, [&] {
         paint_and_go_to_row_29();
         write_text(kPrompt + "1" + line);
-        line_end();
+        write_line_end();
     });
     EXPECT_TRUE(same_screen(r, want));
     EXPECT_EQ(r.pixel(0, 100 - 32), 4);  // the painting moved up two rows
@@ -221,12 +221,12 @@ TEST_P(AnswerAtTheRowEnd, EndsItsRowOnlyWithAFurtherCharacter) {
     SimRun want = written({}, [&] {
         setup();
         write_text(kPrompt + typed);
-        line_end();
-        line_end();
+        write_line_end();
+        write_line_end();
         write_text("Redo from start");
-        line_end();
+        write_line_end();
         write_text(kPrompt + "5");
-        line_end();
+        write_line_end();
         want_after = text_cursor();
     });
     EXPECT_TRUE(same_screen(r, want));
