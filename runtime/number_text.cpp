@@ -103,6 +103,84 @@ private:
     NumberText& t_;
 };
 
+// Seven significant digits at most, trailing zeros gone: the value is about
+// `digits` x 10^power, and `digits` is never 0.
+struct Rounded {
+    char digits[7];
+    int count;
+    int power;
+    std::string_view all() const { return {digits, static_cast<std::size_t>(count)}; }
+};
+
+// Of a finite, non-zero magnitude: its first 16 significant digits, rounded at
+// the sixteenth, and then seven of them, the eighth rounding up; seven nines
+// carry to a 1.
+Rounded round_to_seven(float magnitude) {
+    const ExactDecimal d = exact(magnitude);
+    std::uint64_t first16 = 0;
+    for (int i = 0; i < 16; ++i) first16 = first16 * 10 + d.at(i);
+    int e16 = d.exponent + d.count - 16;
+    if (d.at(16) >= 5 && ++first16 == kTen16) {
+        first16 = kTen15;
+        ++e16;
+    }
+
+    auto digits = static_cast<std::uint32_t>(first16 / kTen9);
+    Rounded r{};
+    r.power = e16 + 9;
+    if ((first16 / kTen8) % 10 >= 5 && ++digits == kTen7) {
+        digits = kTen6;
+        ++r.power;
+    }
+    while (digits % 10 == 0) {
+        digits /= 10;
+        ++r.power;
+    }
+    for (std::uint32_t v = digits; v; v /= 10) r.digits[r.count++] = static_cast<char>('0' + v % 10);
+    for (int i = 0; i < r.count / 2; ++i) std::swap(r.digits[i], r.digits[r.count - 1 - i]);
+    return r;
+}
+
+// Plain digits serve while they need at most 7 places before the point and
+// reach no further than the 7th after it.
+bool fits_fixed_form(const Rounded& r) { return r.power >= -7 && r.count + r.power <= 7; }
+
+// "10", "1.5", ".0000001": no 0 before the point.
+void put_fixed_form(Writer& out, const Rounded& r) {
+    const std::string_view all = r.all();
+    const int before_point = r.count + r.power;
+    if (r.power >= 0) {
+        out.put(all);
+        out.zeros(r.power);
+    } else if (before_point > 0) {
+        out.put(all.substr(0, static_cast<std::size_t>(before_point)));
+        out.put('.');
+        out.put(all.substr(static_cast<std::size_t>(before_point)));
+    } else {
+        out.put('.');
+        out.zeros(-before_point);
+        out.put(all);
+    }
+}
+
+// "1E+07", "1.234568E-08", "1.401298E-45": one digit before the point, an
+// exponent of at least two digits.
+void put_exponent_form(Writer& out, const Rounded& r) {
+    const std::string_view all = r.all();
+    out.put(all[0]);
+    if (r.count > 1) {
+        out.put('.');
+        out.put(all.substr(1));
+    }
+    const int k = r.count + r.power - 1;
+    out.put('E');
+    out.put(k < 0 ? '-' : '+');
+    const int magnitude_k = k < 0 ? -k : k;
+    if (magnitude_k >= 100) out.put(static_cast<char>('0' + magnitude_k / 100));
+    out.put(static_cast<char>('0' + magnitude_k / 10 % 10));
+    out.put(static_cast<char>('0' + magnitude_k % 10));
+}
+
 }  // namespace
 
 NumberText number_text(Real value) {
@@ -125,61 +203,11 @@ NumberText number_text(Real value) {
         return text;
     }
 
-    // The first 16 significant digits, rounded at the sixteenth: first16 x 10^e16.
-    const ExactDecimal d = exact(magnitude);
-    std::uint64_t first16 = 0;
-    for (int i = 0; i < 16; ++i) first16 = first16 * 10 + d.at(i);
-    int e16 = d.exponent + d.count - 16;
-    if (d.at(16) >= 5 && ++first16 == kTen16) {
-        first16 = kTen15;
-        ++e16;
-    }
-
-    // Seven of them, the eighth rounding up; seven nines carry to a 1.
-    auto digits = static_cast<std::uint32_t>(first16 / kTen9);
-    int e = e16 + 9;
-    if ((first16 / kTen8) % 10 >= 5 && ++digits == kTen7) {
-        digits = kTen6;
-        ++e;
-    }
-    while (digits % 10 == 0) {
-        digits /= 10;
-        ++e;
-    }
-    char d7[8];
-    int n = 0;
-    for (std::uint32_t v = digits; v; v /= 10) d7[n++] = static_cast<char>('0' + v % 10);
-    for (int i = 0; i < n / 2; ++i) std::swap(d7[i], d7[n - 1 - i]);
-    const std::string_view all(d7, static_cast<std::size_t>(n));
-
-    if (e >= -7 && n + e <= 7) {
-        if (e >= 0) {
-            out.put(all);
-            out.zeros(e);
-        } else if (n + e > 0) {
-            out.put(all.substr(0, static_cast<std::size_t>(n + e)));
-            out.put('.');
-            out.put(all.substr(static_cast<std::size_t>(n + e)));
-        } else {
-            out.put('.');
-            out.zeros(-(n + e));
-            out.put(all);
-        }
-        return text;
-    }
-
-    out.put(all[0]);
-    if (n > 1) {
-        out.put('.');
-        out.put(all.substr(1));
-    }
-    const int k = n + e - 1;
-    out.put('E');
-    out.put(k < 0 ? '-' : '+');
-    const int magnitude_k = k < 0 ? -k : k;
-    if (magnitude_k >= 100) out.put(static_cast<char>('0' + magnitude_k / 100));
-    out.put(static_cast<char>('0' + magnitude_k / 10 % 10));
-    out.put(static_cast<char>('0' + magnitude_k % 10));
+    const Rounded r = round_to_seven(magnitude);
+    if (fits_fixed_form(r))
+        put_fixed_form(out, r);
+    else
+        put_exponent_form(out, r);
     return text;
 }
 
