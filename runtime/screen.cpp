@@ -108,20 +108,23 @@ void save_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) 
     buffer[1] = static_cast<std::uint8_t>(w >> 8);
     buffer[2] = static_cast<std::uint8_t>(h & 0xFF);
     buffer[3] = static_cast<std::uint8_t>(h >> 8);
+    // Every pixel is read by its index: a pointer stepped by whole groups
+    // would be carried past the end of video memory on the bottom row, which
+    // is undefined even where nothing is read.
     const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
-    std::uint8_t* out = buffer.data() + 4;
-    for (int y = b.top; y <= b.bottom; ++y, out += kPlanes * stride) {
-        const std::uint8_t* src = &vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(b.left)];
+    for (int row = 0; row < h; ++row) {
+        const std::size_t line = static_cast<std::size_t>(b.top + row) * platform::kScreenWidth + static_cast<std::size_t>(b.left);
+        const std::size_t out = 4 + static_cast<std::size_t>(row) * kPlanes * stride;
         for (std::size_t group = 0; group < stride; ++group) {
             // Byte k of `bits` collects plane k of up to eight pixels, the
             // leftmost in the most significant bit; missing pixels are 0.
-            const int n = std::min(8, w - static_cast<int>(group) * 8);
+            const std::size_t first = group * 8;
+            const std::size_t n = std::min<std::size_t>(8, static_cast<std::size_t>(w) - first);
             std::uint32_t bits = 0;
-            for (int i = 0; i < n; ++i) bits = bits << 1 | kSpread[src[i] & 15];
+            for (std::size_t i = 0; i < n; ++i) bits = bits << 1 | kSpread[vga.pixels[line + first + i] & 15];
             bits <<= 8 - n;
-            src += 8;
             for (std::size_t plane = 0; plane < kPlanes; ++plane)
-                out[plane * stride + group] = static_cast<std::uint8_t>(bits >> (8 * plane));
+                buffer[out + plane * stride + group] = static_cast<std::uint8_t>(bits >> (8 * plane));
         }
     }
 }

@@ -2,6 +2,8 @@
 // buffer and the failures that end the program.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <span>
 
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -154,6 +156,43 @@ TEST(Block, LayoutIsWidthHeightThenPlanesPerRow) {
     EXPECT_EQ(std::vector<std::uint8_t>(buf.begin(), buf.begin() + want.size()), want);
     EXPECT_EQ(buf[want.size()], 0xEE);  // nothing past the block
     EXPECT_EQ(block_size(10, 16), 132u);
+}
+
+// Blocks that end at the bottom row and the right edge, cut in every way a
+// group of eight pixels can be cut, read back plane by plane. Under the asan
+// preset every pixel read is bounds-checked, so a read past the end of video
+// memory stops the test.
+TEST(Block, SavesBlocksAtTheBottomRightCorner) {
+    struct Corner {
+        int left, top;  // to (639, 479)
+    };
+    static std::array<std::uint8_t, 4 + 16 * 4 * 80 + 1> buf;
+    for (Corner c : {Corner{639, 479}, Corner{630, 464}, Corner{625, 479}, Corner{632, 470}, Corner{0, 479},
+                     Corner{1, 470}}) {
+        static Corner at;
+        at = c;
+        buf.fill(0xEE);
+        const std::size_t w = static_cast<std::size_t>(640 - c.left), h = static_cast<std::size_t>(480 - c.top);
+        const std::size_t stride = (w + 7) / 8, size = block_size(static_cast<int>(w), static_cast<int>(h));
+        SimRun r = run_in_graphics_mode([] {
+            for (int y = at.top; y < 480; ++y)
+                for (int x = at.left; x < 640; ++x) set_pixel(x, y, (x * 7 + y * 3) % 16);
+            save_block(639, 479, at.left, at.top, std::span(buf).first(block_size(640 - at.left, 480 - at.top)));
+        });
+        ASSERT_EQ(r.exit_code, 0) << c.left << "," << c.top;
+        EXPECT_EQ(buf[0] | buf[1] << 8, static_cast<int>(w));
+        EXPECT_EQ(buf[2] | buf[3] << 8, static_cast<int>(h));
+        for (std::size_t row = 0; row < h; ++row)
+            for (std::size_t col = 0; col < stride * 8; ++col) {
+                int colour = 0;
+                for (std::size_t plane = 0; plane < 4; ++plane)
+                    colour |= (buf[4 + row * 4 * stride + plane * stride + col / 8] >> (7 - col % 8) & 1) << plane;
+                const int x = c.left + static_cast<int>(col), y = c.top + static_cast<int>(row);
+                ASSERT_EQ(colour, col < w ? (x * 7 + y * 3) % 16 : 0) << "block from " << c.left << "," << c.top
+                                                                      << ": row " << row << ", column " << col;
+            }
+        EXPECT_EQ(buf[size], 0xEE);
+    }
 }
 
 TEST(Block, RestoreCopiesAsIsAndMayBeRepeated) {
