@@ -70,15 +70,7 @@ constexpr char kEnd[] = "pass\nkey Esc\npass\n";
 
 std::string paint(int colour, int x, int y) { return paint_at(colour, x, y); }
 
-std::vector<std::string> names_here() {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void put_file(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
+std::vector<std::string> names_here() { return names_in("."); }
 
 // --- the file ---------------------------------------------------------------
 

@@ -1,13 +1,18 @@
 // File failures: DOS error codes to run-time messages, host errors to DOS
 // codes, and the atomic replace of the POSIX file service.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,15 +195,6 @@ TEST(FileErrors, FullDiskClosesTheFileBeforeTheReportOtherRefusalsAfter) {
 
 // --- the POSIX file service ------------------------------------------------
 
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void put_file(const char* name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
 int write_all(platform::PosixFiles& f, int handle, std::string_view bytes) {
     std::size_t written = 0;
     int code = f.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
@@ -206,19 +202,41 @@ int write_all(platform::PosixFiles& f, int handle, std::string_view bytes) {
     return code;
 }
 
+// Whether this file system gives unnamed files; where it does not, the
+// service names its temporary files anyway.
+bool unnamed_files_here() {
+    const int fd = ::open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return ::access("/proc/self/fd", X_OK) == 0;
+}
+
+// The temporary files get names while this lives, as without unnamed files.
+struct NamedTempFiles {
+    NamedTempFiles() { platform::ReplacementFile::allow_unnamed_files(false); }
+    ~NamedTempFiles() { platform::ReplacementFile::allow_unnamed_files(true); }
+    NamedTempFiles(const NamedTempFiles&) = delete;
+    NamedTempFiles& operator=(const NamedTempFiles&) = delete;
+};
+
 TEST(PosixFiles, ReplacesOnlyAtTheClose) {
-    TempDir dir;
-    put_file("ulpa.bas", "old program, longer than the new one\r\n");
-    platform::PosixFiles files;
-    int h = -1;
-    ASSERT_EQ(files.create("ulpa.bas", h), 0);
-    ASSERT_EQ(write_all(files, h, "new\r\n"), 0);
-    // Until the close the old program is whole, and the new one waits beside it.
-    EXPECT_EQ(read_file("ulpa.bas"), "old program, longer than the new one\r\n");
-    EXPECT_EQ(names_in(dir.path()).size(), 2u);
-    ASSERT_EQ(files.close(h), 0);
-    EXPECT_EQ(read_file("ulpa.bas"), "new\r\n");
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ulpa.bas"});
+    for (bool named : {false, true}) {
+        TempDir dir;
+        std::optional<NamedTempFiles> force;
+        if (named) force.emplace();
+        put_file("ulpa.bas", "old program, longer than the new one\r\n");
+        platform::PosixFiles files;
+        int h = -1;
+        ASSERT_EQ(files.create("ulpa.bas", h), 0);
+        ASSERT_EQ(write_all(files, h, "new\r\n"), 0);
+        // Until the close the old program is whole; the new one waits beside
+        // it, and has no name at all where the file system allows.
+        EXPECT_EQ(read_file("ulpa.bas"), "old program, longer than the new one\r\n");
+        EXPECT_EQ(names_in(dir.path()).size(), named || !unnamed_files_here() ? 2u : 1u) << "named " << named;
+        ASSERT_EQ(files.close(h), 0);
+        EXPECT_EQ(read_file("ulpa.bas"), "new\r\n");
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"ulpa.bas"});
+    }
 }
 
 TEST(PosixFiles, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
@@ -311,13 +329,25 @@ TEST(PosixFiles, MissingDirectoryIsPathNotFound) {
 }
 
 TEST(PosixFiles, UnwritableDirectoryIsAccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
     TempDir dir;
     std::filesystem::create_directory("locked");
     ASSERT_EQ(::chmod("locked", 0555), 0);
-    platform::PosixFiles files;
-    int h = -1;
-    EXPECT_EQ(files.create("locked/ulpa.bas", h), platform::dos::kAccessDenied);
+    auto check = [] {
+        platform::PosixFiles files;
+        int h = -1;
+        const int code = files.create("locked/ulpa.bas", h);
+        return code == platform::dos::kAccessDenied ? "" : "create gave " + std::to_string(code);
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(check(), "");
+    } else {
+        // Root writes into any directory; a plain user may not.
+        std::string why;
+        auto user = other_user(why);
+        if (!user) GTEST_SKIP() << why;
+        ASSERT_EQ(::chmod(".", 0755), 0);
+        EXPECT_EQ(as_user(*user, {}, check), "");
+    }
     EXPECT_TRUE(std::filesystem::is_empty("locked"));
 }
 
@@ -336,6 +366,245 @@ TEST(PosixFiles, HandlesRunOutAndBadHandlesAreRefused) {
     EXPECT_EQ(files.close(handles[0]), platform::dos::kInvalidHandle);
     EXPECT_EQ(files.close(-1), platform::dos::kInvalidHandle);
     EXPECT_EQ(names_in(dir.path()).size(), 8u);
+}
+
+// --- rights, owners, links and signals on a real file system --------------
+
+// One whole save through the service: 0, or the DOS error of the first call
+// that failed.
+int save(const std::string& name, std::string_view bytes) {
+    platform::PosixFiles files;
+    int h = -1;
+    if (int code = files.create(name, h)) return code;
+    if (int code = write_all(files, h, bytes)) return code;
+    return files.close(h);
+}
+
+struct stat stat_of(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path, &st), 0) << path;
+    return st;
+}
+
+TEST(FileSystemSave, AFileTheUserMayNotWriteIsRefusedUntouched) {
+    std::string why;
+    auto user = other_user(why);
+    if (!user) GTEST_SKIP() << why;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+        int expected;
+    };
+    const Case cases[] = {
+        {"root's 0644 file", 0, 0644, platform::dos::kAccessDenied},
+        {"root's 0666 file", 0, 0666, 0},
+        {"the user's own 0644 file", user->uid, 0644, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(::chmod(".", 0777), 0);  // the user may make files here
+        put_file("ulpa.bas", "old\r\n");
+        ASSERT_EQ(::chown("ulpa.bas", c.owner, 0), 0);
+        ASSERT_EQ(::chmod("ulpa.bas", c.mode), 0);
+        const std::string answer = as_user(*user, {}, [] { return std::to_string(save("ulpa.bas", "new\r\n")); });
+        EXPECT_EQ(answer, std::to_string(c.expected)) << c.what;
+        EXPECT_EQ(read_file("ulpa.bas"), c.expected ? "old\r\n" : "new\r\n") << c.what;
+        if (c.expected) {
+            EXPECT_EQ(stat_of("ulpa.bas").st_uid, c.owner) << c.what;
+        }
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << c.what;
+    }
+}
+
+TEST(FileSystemSave, TheRefusalReachesTheUserAsPathFileAccessError) {
+    std::string why;
+    auto user = other_user(why);
+    if (!user) GTEST_SKIP() << why;
+    TempDir dir;
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    put_file("ulpa.bas", "root's picture\r\n");
+    ASSERT_EQ(::chmod("ulpa.bas", 0644), 0);
+    const std::string as = "setpriv --reuid=" + std::to_string(user->uid) + " --regid=" + std::to_string(user->gid) +
+                           " --clear-groups ";
+    Command run = run_sim_binary("script.txt", "key s\npass\ntype 5\nkey Enter\npass\nkey x\n", as);
+    EXPECT_EQ(run.exit_code, 255) << run.err;
+    EXPECT_NE(run.out.find("\r\nPath/File access error in line 0 of module ULPA"), std::string::npos) << run.out;
+    EXPECT_EQ(read_file("ulpa.bas"), "root's picture\r\n");
+    EXPECT_EQ(stat_of("ulpa.bas").st_uid, 0u);
+}
+
+TEST(FileSystemSave, OwnerAndGroupAreKeptWhereTheProcessMayGiveThem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to someone else";
+    // Root, or a save through sudo, over a user's file: the user keeps it.
+    {
+        TempDir dir;
+        put_file("ulpa.bas", "the user's picture\r\n");
+        ASSERT_EQ(::chown("ulpa.bas", 4242, 4343), 0);
+        ASSERT_EQ(::chmod("ulpa.bas", 0664), 0);
+        ASSERT_EQ(save("ulpa.bas", "new\r\n"), 0);
+        const struct stat st = stat_of("ulpa.bas");
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(read_file("ulpa.bas"), "new\r\n");
+    }
+    // A user writing a shared file keeps its group, one the user belongs to;
+    // the owner becomes the user, as nobody else may give a file away.
+    std::string why;
+    auto user = other_user(why);
+    if (!user) GTEST_SKIP() << why;
+    constexpr gid_t kSharedGroup = 4344;
+    TempDir dir;
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    put_file("ulpa.bas", "shared\r\n");
+    ASSERT_EQ(::chown("ulpa.bas", 0, kSharedGroup), 0);
+    ASSERT_EQ(::chmod("ulpa.bas", 0664), 0);
+    EXPECT_EQ(as_user(*user, {kSharedGroup}, [] { return std::to_string(save("ulpa.bas", "new\r\n")); }), "0");
+    const struct stat st = stat_of("ulpa.bas");
+    EXPECT_EQ(st.st_uid, user->uid);
+    EXPECT_EQ(st.st_gid, kSharedGroup);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+TEST(FileSystemSave, LinksAreFollowedAndStayLinks) {
+    struct Case {
+        const char* what;
+        const char* link;      // what ulpa.bas points to
+        const char* replaced;  // the file that gets the new bytes, or null when refused
+        int expected;
+    };
+    const Case cases[] = {
+        {"a file in another directory", "pictures/cat.bas", "pictures/cat.bas", 0},
+        {"the same by an absolute path", "@/pictures/cat.bas", "pictures/cat.bas", 0},
+        {"a link there, relative to its own directory", "pictures/hop.bas", "pictures/cat.bas", 0},
+        {"a dangling link", "pictures/new.bas", "pictures/new.bas", 0},
+        {"a dangling link into no directory", "nowhere/new.bas", nullptr, platform::dos::kPathNotFound},
+        {"a link to itself", "ulpa.bas", nullptr, platform::dos::kPathNotFound},
+        {"a device", "/dev/null", nullptr, platform::dos::kAccessDenied},
+        {"a FIFO", "pictures/pipe", nullptr, platform::dos::kAccessDenied},
+    };
+    for (bool named : {false, true}) {
+        std::optional<NamedTempFiles> force;
+        if (named) force.emplace();
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (named ? ", named temporary file" : "");
+            TempDir dir;
+            std::filesystem::create_directory("pictures");
+            put_file("pictures/cat.bas", "old cat\r\n");
+            ASSERT_EQ(::chmod("pictures/cat.bas", 0640), 0);
+            std::filesystem::create_symlink("cat.bas", "pictures/hop.bas");
+            ASSERT_EQ(::mkfifo("pictures/pipe", 0666), 0);
+            std::string link = c.link;
+            if (link[0] == '@') link = dir.path().string() + link.substr(1);
+            std::filesystem::create_symlink(link, "ulpa.bas");
+            const auto pictures_before = names_in("pictures");
+
+            EXPECT_EQ(save("ulpa.bas", "new\r\n"), c.expected) << what;
+            EXPECT_TRUE(std::filesystem::is_symlink("ulpa.bas")) << what;
+            EXPECT_EQ(std::filesystem::read_symlink("ulpa.bas").string(), link) << what;
+            EXPECT_EQ(names_in("."), (std::vector<std::string>{"pictures", "ulpa.bas"})) << what;
+            const std::string replaced = c.replaced ? c.replaced : "";
+            if (!replaced.empty()) {
+                EXPECT_EQ(read_file(replaced), "new\r\n") << what;
+            }
+            if (replaced == "pictures/cat.bas") {
+                EXPECT_EQ(stat_of("pictures/cat.bas").st_mode & 07777, 0640u) << what;
+            } else {
+                EXPECT_EQ(read_file("pictures/cat.bas"), "old cat\r\n") << what;
+            }
+            auto pictures_after = pictures_before;
+            if (replaced == "pictures/new.bas") {
+                pictures_after.push_back("new.bas");
+                std::sort(pictures_after.begin(), pictures_after.end());
+            }
+            EXPECT_EQ(names_in("pictures"), pictures_after) << what;
+            EXPECT_TRUE(S_ISFIFO(stat_of("pictures/pipe").st_mode)) << what;
+            EXPECT_TRUE(S_ISCHR(stat_of("/dev/null").st_mode)) << what;
+            EXPECT_EQ(stat_of("/dev/null").st_mode & 0777, 0666u) << what;
+        }
+    }
+}
+
+TEST(FileSystemSave, AHardLinkIsSplitAndItsOtherNameKeepsTheOldPicture) {
+    TempDir dir;
+    put_file("ulpa.bas", "old\r\n");
+    ASSERT_EQ(::link("ulpa.bas", "other.bas"), 0);
+    ASSERT_EQ(save("ulpa.bas", "new\r\n"), 0);
+    EXPECT_EQ(read_file("ulpa.bas"), "new\r\n");
+    EXPECT_EQ(read_file("other.bas"), "old\r\n");
+    EXPECT_EQ(stat_of("ulpa.bas").st_nlink, 1u);
+    EXPECT_EQ(stat_of("other.bas").st_nlink, 1u);
+}
+
+// A save stopped by a real signal, in a child that waits halfway through the
+// writing until the signal comes.
+TEST(FileSystemSave, ASignalDuringTheSaveLeavesTheOldFileAndNothingElse) {
+    struct Case {
+        bool named;    // the temporary file has a name, as without unnamed files
+        int sig;
+        bool handled;  // the program catches the signal itself and goes on
+    };
+    const Case cases[] = {
+        {false, SIGTERM, false}, {false, SIGINT, false}, {false, SIGHUP, false}, {false, SIGKILL, false},
+        {true, SIGTERM, false},  {true, SIGINT, false},  {true, SIGHUP, false},  {true, SIGINT, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(strsignal(c.sig)) + (c.named ? ", named" : ", unnamed") +
+                                 (c.handled ? ", handled" : "");
+        if (!c.named && !unnamed_files_here()) {
+            ADD_FAILURE() << what << ": this file system has no unnamed files; the case cannot be shown here";
+            continue;
+        }
+        TempDir dir;
+        put_file("ulpa.bas", "old\r\n");
+        int ready[2], go[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            ::close(go[1]);
+            platform::ReplacementFile::allow_unnamed_files(!c.named);
+            if (c.handled) {
+                struct sigaction a {};
+                a.sa_handler = [](int) {};
+                a.sa_flags = SA_RESTART;
+                ::sigaction(c.sig, &a, nullptr);
+            }
+            platform::PosixFiles files;
+            int h = -1;
+            std::size_t written = 0;
+            const std::string half(4000, 'n');
+            if (files.create("ulpa.bas", h) != 0 ||
+                files.write(h, reinterpret_cast<const std::uint8_t*>(half.data()), half.size(), written) != 0)
+                ::_exit(10);
+            char byte = 'r';
+            if (::write(ready[1], &byte, 1) != 1) ::_exit(11);
+            while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            ::_exit(files.close(h) == 0 ? 0 : 12);
+        }
+        ::close(ready[1]);
+        ::close(go[0]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << what;
+        EXPECT_EQ(names_in(".").size(), c.named ? 2u : 1u) << what;
+        ::kill(pid, c.sig);
+        ::close(go[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << what;
+        ::close(ready[0]);
+        if (c.handled) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": status " << status;
+            EXPECT_TRUE(read_file("ulpa.bas") == std::string(4000, 'n')) << what;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << what << ": status " << status;
+            EXPECT_EQ(read_file("ulpa.bas"), "old\r\n") << what;
+        }
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tests/harness.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -85,11 +88,69 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-Command run_sim_binary(const std::string& args, const std::string& script) {
+void put_file(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<OtherUser> other_user(std::string& why) {
+    if (::geteuid() != 0) {
+        why = "only root can act as a second user here";
+        return std::nullopt;
+    }
+    constexpr char kName[] = "ulpa-test";
+    const passwd* pw = ::getpwnam(kName);
+    if (!pw) {
+        std::system("useradd --system --no-create-home --shell /usr/sbin/nologin ulpa-test >/dev/null 2>&1");
+        pw = ::getpwnam(kName);
+    }
+    if (!pw) {
+        why = "cannot make the user ulpa-test (useradd failed)";
+        return std::nullopt;
+    }
+    return OtherUser{pw->pw_uid, pw->pw_gid};
+}
+
+std::string as_user(const OtherUser& user, const std::vector<gid_t>& extra_groups,
+                    const std::function<std::string()>& check) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        ::close(answer[0]);
+        std::vector<gid_t> groups{user.gid};
+        groups.insert(groups.end(), extra_groups.begin(), extra_groups.end());
+        std::string result;
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0)
+            result = "cannot take the user's ids";
+        else
+            result = check();
+        if (::write(answer[1], result.data(), result.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string result;
+    char buf[256];
+    for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) result.append(buf, static_cast<std::size_t>(n));
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child ended abnormally)";
+    return result;
+}
+
+Command run_sim_binary(const std::string& args, const std::string& script, const std::string& prefix) {
     {
         std::ofstream("script.txt", std::ios::binary) << script;
     }
-    return run_command(std::string(ULPA_SIM_BINARY) + " " + args);
+    return run_command(prefix + std::string(ULPA_SIM_BINARY) + " " + args);
 }
 
 Command run_command(const std::string& command_line) {

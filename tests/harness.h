@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/sim/sim_host.h"
@@ -55,6 +58,23 @@ private:
 };
 
 std::string read_file(const std::filesystem::path& p);
+void put_file(const std::filesystem::path& p, const std::string& bytes);
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& dir);
+
+// A second user, not root, for the rules that only hold for one. Made when
+// missing; none (with the reason in `why`) unless the tests run as root.
+struct OtherUser {
+    uid_t uid;
+    gid_t gid;
+};
+std::optional<OtherUser> other_user(std::string& why);
+
+// Runs `check` in a child process with the user's ids, and the extra groups
+// besides its own; its answer, empty for success, comes back as the result.
+std::string as_user(const OtherUser& user, const std::vector<gid_t>& extra_groups,
+                    const std::function<std::string()>& check);
 
 // Runs the ulpa-sim binary with `args` (shell words) in the current directory;
 // stdout is captured, stderr too when asked.
@@ -63,7 +83,8 @@ struct Command {
     std::string out;
     std::string err;
 };
-Command run_sim_binary(const std::string& args, const std::string& script);
+// `prefix` goes before the binary (a command that runs it as another user).
+Command run_sim_binary(const std::string& args, const std::string& script, const std::string& prefix = "");
 
 // Runs `command_line` through the shell in the current directory, with
 // standard output and standard error captured.
