@@ -90,4 +90,10 @@ Command run_sim_binary(const std::string& args, const std::string& script, const
 // standard output and standard error captured.
 Command run_command(const std::string& command_line);
 
+// What every program's --version prints after its name and version: the
+// copyright line of LICENSE and the licence it names.
+inline constexpr std::string_view kLicenceLines =
+    "Copyright (c) 2026 The ulpa developers\n"
+    "Released under the MIT licence; it comes without any warranty.\n";
+
 }  // namespace ulpa::test

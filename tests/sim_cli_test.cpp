@@ -19,13 +19,13 @@ TEST(SimCli, HelpGoesToStandardOutput) {
     EXPECT_NE(c.out.find("--version"), std::string::npos);
 }
 
-TEST(SimCli, VersionIsTheProjectVersion) {
+TEST(SimCli, VersionIsTheProjectVersionAndLicence) {
     TempDir dir;
     // Also when a script is named: the version is all that is done.
     for (const char* args : {"--version", "--version script.txt"}) {
         Command c = run_sim_binary(args, "key Esc\npass\n");
         EXPECT_EQ(c.exit_code, 0) << args;
-        EXPECT_EQ(c.out, std::string("ulpa-sim ") + ULPA_VERSION + "\n") << args;
+        EXPECT_EQ(c.out, std::string("ulpa-sim ") + ULPA_VERSION + "\n" + std::string(kLicenceLines)) << args;
         EXPECT_EQ(c.err, "") << args;
     }
     EXPECT_STRNE(ULPA_VERSION, "");

@@ -49,7 +49,7 @@ TEST(ViewCli, HelpAndVersion) {
     for (const char* args : {"--version", "--version --check missing.bas"}) {
         Command version = run_view(args);
         EXPECT_EQ(version.exit_code, 0) << args;
-        EXPECT_EQ(version.out, std::string("ulpa-view ") + ULPA_VERSION + "\n") << args;
+        EXPECT_EQ(version.out, std::string("ulpa-view ") + ULPA_VERSION + "\n" + std::string(kLicenceLines)) << args;
         EXPECT_EQ(version.err, "") << args;
     }
 }

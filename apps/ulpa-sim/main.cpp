@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         } else if (arg == "--version") {
-            std::cout << "ulpa-sim " ULPA_VERSION "\n";
+            std::cout << ULPA_VERSION_TEXT("ulpa-sim");
             return 0;
         } else if (arg == "--no-mouse" && !has_value) {
             options.no_mouse = true;

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
                 std::cout << kUsage;
                 return 0;
             } else if (name == "--version") {
-                std::cout << "ulpa-view " ULPA_VERSION "\n";
+                std::cout << ULPA_VERSION_TEXT("ulpa-view");
                 return 0;
             } else if (name == "--check") {
                 check = true;
