@@ -3,7 +3,7 @@
 # modes, the control fields, the dependencies found from the programs, and
 # ulpa-sim running from the unpacked tree.
 #   cmake -DCPACK=... -DCONFIG=CPackConfig.cmake -DSCRATCH=dir -DPROGRAMS_FILE=programs.txt
-#         -DVERSION=x.y.z -DDPKG=dpkg -DDPKG_DEB=dpkg-deb -P check_package.cmake
+#         -DVERSION=x.y.z -DLICENSE=LICENSE -DDPKG=dpkg -DDPKG_DEB=dpkg-deb -P check_package.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,6 +51,13 @@ foreach(field_value "Package=ulpa" "Version=${VERSION}" "Architecture=${arch}" "
     fail("${field} is '${value}', expected '${expected}'")
   endif()
 endforeach()
+# The long description lists every program of the package.
+run(description ${DPKG_DEB} --field ${debs} Description)
+foreach(program ${programs})
+  if(NOT description MATCHES "\n   \\* ${program}, ")
+    fail("the description does not list ${program}:\n${description}")
+  endif()
+endforeach()
 run(depends ${DPKG_DEB} --field ${debs} Depends)
 string(STRIP "${depends}" depends)
 set(needed "libc6" "libstdc\\+\\+6" "libpng16-16")
@@ -79,8 +86,12 @@ set(expected_files)
 foreach(program ${programs})
   list(APPEND expected_files usr/bin/${program} usr/share/man/man1/${program}.1.gz)
 endforeach()
+foreach(doc copyright changelog.gz README.md.gz BEHAVIOUR.md.gz)
+  list(APPEND expected_files usr/share/doc/ulpa/${doc})
+endforeach()
 if("ulpa" IN_LIST programs)
-  list(APPEND expected_files usr/share/applications/ulpa.desktop)
+  list(APPEND expected_files usr/share/applications/ulpa.desktop
+       usr/share/metainfo/example.c_seed_427a8931.ulpa.metainfo.xml)
   foreach(size 16 32 48 64 128 256)
     list(APPEND expected_files usr/share/icons/hicolor/${size}x${size}/apps/ulpa.png)
   endforeach()
@@ -123,12 +134,18 @@ endif()
 
 # --- run from the unpacked tree -------------------------------------------------
 run(out ${DPKG} -x ${debs} ${SCRATCH}/root)
-# The command-line tools answer --version and --help the usual way; the
-# editor itself takes no arguments.
+# The command-line tools answer --version and --help the usual way, the
+# version naming the copyright and licence of LICENSE; the editor itself takes
+# no arguments.
+file(STRINGS ${LICENSE} licence_lines)
+list(GET licence_lines 0 licence_name)
+string(REGEX REPLACE " License$" "" licence_name "${licence_name}")
+list(FILTER licence_lines INCLUDE REGEX "^Copyright ")
+set(licence_text "${licence_lines}\nReleased under the ${licence_name} licence; it comes without any warranty.\n")
 foreach(program ulpa-sim ulpa-view)
   if(program IN_LIST programs)
     run(version ${SCRATCH}/root/usr/bin/${program} --version)
-    if(NOT version STREQUAL "${program} ${VERSION}\n")
+    if(NOT version STREQUAL "${program} ${VERSION}\n${licence_text}")
       fail("${program} --version printed '${version}'")
     endif()
     run(help ${SCRATCH}/root/usr/bin/${program} --help)
@@ -147,6 +164,19 @@ set(message_bytes "486969727484206569206c947974796e797421" "0d0a")
 string(JOIN "" message_bytes ${message_bytes})
 if(NOT rc EQUAL 0 OR NOT transcript STREQUAL message_bytes OR NOT err STREQUAL "")
   fail("unpacked ulpa-sim --no-mouse: exit ${rc}, output ${transcript} (expected ${message_bytes}), errors: ${err}")
+endif()
+
+# The copyright file in the machine-readable format, with LICENSE's terms;
+# the changelog's latest entry is this version.
+set(doc ${SCRATCH}/root/usr/share/doc/ulpa)
+file(READ ${doc}/copyright copyright)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+   OR NOT copyright MATCHES "\nFiles: \\*\nCopyright: [^\n]+\nLicense: ${licence_name}\n Permission ")
+  fail("usr/share/doc/ulpa/copyright is not a machine-readable copyright file with the ${licence_name} licence:\n${copyright}")
+endif()
+execute_process(COMMAND gzip -dc ${doc}/changelog.gz OUTPUT_VARIABLE changelog RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT changelog MATCHES "^ulpa \\(${VERSION}\\) ")
+  fail("changelog.gz does not begin with version ${VERSION}: ${changelog}")
 endif()
 
 # Each icon a PNG of its theme size: the signature, then IHDR's width and height.

@@ -12,10 +12,27 @@ endforeach()
 
 install(TARGETS ${ULPA_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# --- manual pages -------------------------------------------------------------
-# Written by hand in doc/; the version is filled in here, and they are
-# compressed the way Debian keeps them when gzip is at hand.
+# Files that Debian keeps compressed (manual pages, the larger documents) are
+# compressed the same way, without a name or time in them, when gzip is at
+# hand. Sets OUT_VAR to the file to install.
 find_program(ULPA_GZIP gzip)
+function(ulpa_compressed file out_var)
+  get_filename_component(name ${file} NAME)
+  if(ULPA_GZIP)
+    set(gz ${PROJECT_BINARY_DIR}/compressed/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E copy ${file} ${PROJECT_BINARY_DIR}/compressed/${name}
+      COMMAND ${ULPA_GZIP} -9nf ${PROJECT_BINARY_DIR}/compressed/${name}
+      DEPENDS ${file}
+      COMMENT "Compressing ${name}")
+    set(${out_var} ${gz} PARENT_SCOPE)
+  else()
+    set(${out_var} ${file} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# --- manual pages -------------------------------------------------------------
+# Written by hand in doc/; the version is filled in here.
 # Every page is made, so that its check runs before its program lands; only
 # the pages of programs that are built are installed.
 foreach(program ulpa ulpa-sim ulpa-view)
@@ -23,19 +40,59 @@ foreach(program ulpa ulpa-sim ulpa-view)
 endforeach()
 set(ULPA_MANPAGES)
 foreach(program ${ULPA_PROGRAMS})
-  set(page ${PROJECT_BINARY_DIR}/doc/${program}.1)
-  if(ULPA_GZIP)
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${ULPA_GZIP} -9nkf ${page}
-      DEPENDS ${page}
-      COMMENT "Compressing the manual page of ${program}")
-    list(APPEND ULPA_MANPAGES ${page}.gz)
-  else()
-    list(APPEND ULPA_MANPAGES ${page})
-  endif()
+  ulpa_compressed(${PROJECT_BINARY_DIR}/doc/${program}.1 page)
+  list(APPEND ULPA_MANPAGES ${page})
 endforeach()
 add_custom_target(ulpa_manpages ALL DEPENDS ${ULPA_MANPAGES})
 install(FILES ${ULPA_MANPAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# --- the documents: share/doc/ulpa ---------------------------------------------
+# The changelog's latest entry is the release: it must be this version, and
+# its date is the release date that software centres show.
+set(ULPA_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
+file(STRINGS ${ULPA_CHANGELOG} ULPA_CHANGELOG_LINES)
+list(GET ULPA_CHANGELOG_LINES 0 latest)
+if(NOT latest MATCHES "^ulpa \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog begins with '${latest}': add an entry for ${PROJECT_VERSION}")
+endif()
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+foreach(line ${ULPA_CHANGELOG_LINES})
+  if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    set(day ${CMAKE_MATCH_1})
+    list(FIND months ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 1")
+    string(LENGTH "${day}" digits)
+    if(digits EQUAL 1)
+      set(day 0${day})
+    endif()
+    if(month LESS 10)
+      set(month 0${month})
+    endif()
+    set(ULPA_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+    break()
+  endif()
+endforeach()
+if(NOT ULPA_RELEASE_DATE)
+  message(FATAL_ERROR "packaging/changelog: the latest entry has no trailer line with its date")
+endif()
+
+# The licence of LICENSE, one space in, its paragraphs parted by " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(FIND "${licence}" "Permission" start)
+string(SUBSTRING "${licence}" ${start} -1 licence)
+string(STRIP "${licence}" licence)
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+set(ULPA_LICENSE_TEXT " ${licence}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
+
+set(ULPA_DOCS)
+foreach(doc ${ULPA_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BEHAVIOUR.md)
+  ulpa_compressed(${doc} compressed)
+  list(APPEND ULPA_DOCS ${compressed})
+endforeach()
+add_custom_target(ulpa_docs ALL DEPENDS ${ULPA_DOCS})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${ULPA_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- desktop entry and icon ---------------------------------------------------
 # The icon is drawn by the editor itself: ulpa-sim paints the 16 colours in a
@@ -68,10 +125,16 @@ add_custom_command(OUTPUT ${ULPA_ICONS}
   COMMENT "Scaling the icon")
 add_custom_target(ulpa_icon ALL DEPENDS ${ULPA_ICONS})
 
-# The entry starts the editor, so it and its icon come with the editor.
+# The AppStream listing for software centres, named by its id.
+set(ULPA_METAINFO ${PROJECT_BINARY_DIR}/desktop/example.c_seed_427a8931.ulpa.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/ulpa.metainfo.xml.in ${ULPA_METAINFO} @ONLY)
+
+# The entry starts the editor, so it, its icon and its listing come with the
+# editor.
 if(TARGET ulpa)
   install(FILES ${PROJECT_SOURCE_DIR}/desktop/ulpa.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(DIRECTORY ${ULPA_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(FILES ${ULPA_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 # --- the Debian package -------------------------------------------------------
@@ -82,16 +145,30 @@ set(ULPA_PACKAGE_MAINTAINER "Seed 427a8931 maintainers <maintainers@users.norepl
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ulpa)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pixel-picture editor that saves its pictures as BASIC programs")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Paint a picture of 64 x 44 square cells in 16 colours with the mouse, pick\n"
-    "colours from a bar of swatches or from the picture, and save it as ulpa.bas,\n"
-    "a BASIC program that draws the picture again.\n"
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pixel-picture editor that saves pictures as BASIC programs")
+# Lines that begin with a space are shown as they are: the list of programs.
+string(CONCAT ULPA_DESCRIPTION_ulpa
+    "  * ulpa, the editor in a window;\n")
+string(CONCAT ULPA_DESCRIPTION_ulpa-sim
+    "  * ulpa-sim, the same editor on a simulated PC, driven by a script, for\n"
+    "    repeatable drawings and screenshots;\n")
+string(CONCAT ULPA_DESCRIPTION_ulpa-view
+    "  * ulpa-view, which shows what a saved ulpa.bas draws, in a window or as\n"
+    "    a PNG file, without a BASIC interpreter.\n")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "ulpa is a small editor for pixel pictures: 64 x 44 square cells on a\n"
+    "640 x 480 screen in 16 colours. Paint cells with the mouse, pick a colour\n"
+    "from the bar of swatches or from the picture itself, and save the picture\n"
+    "as ulpa.bas, a BASIC program that draws it again.\n"
     ".\n"
-    "The package holds the editor (ulpa), the same editor on a simulated PC driven\n"
-    "by a script for repeatable drawing and screenshots (ulpa-sim), and, once\n"
-    "built, a viewer of saved pictures (ulpa-view).")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+    "The package holds:\n")
+foreach(program ${ULPA_PROGRAMS})
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "${ULPA_DESCRIPTION_${program}}")
+endforeach()
+# CPack trims the last line, so the list is not last.
+string(APPEND CPACK_PACKAGE_DESCRIPTION
+    ".\n"
+    "Each program has its manual page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

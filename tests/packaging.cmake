@@ -24,6 +24,7 @@ else()
            COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
                    -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/packaging-deb
                    -DPROGRAMS_FILE=${PROJECT_BINARY_DIR}/packaging/programs.txt -DVERSION=${PROJECT_VERSION}
+                   -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
                    -DDPKG=${ULPA_DPKG} -DDPKG_DEB=${ULPA_DPKG_DEB}
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_package.cmake)
   set_tests_properties(packaging.deb PROPERTIES TIMEOUT 120)
@@ -35,6 +36,15 @@ if(ULPA_DESKTOP_FILE_VALIDATE)
   add_test(NAME packaging.desktop_entry
            COMMAND ${ULPA_DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/desktop/ulpa.desktop)
   set_tests_properties(packaging.desktop_entry PROPERTIES FAIL_REGULAR_EXPRESSION ".")
+endif()
+
+# The AppStream listing as cmake/packaging.cmake fills it in; any error or
+# warning fails it.
+find_program(ULPA_APPSTREAMCLI appstreamcli)
+if(ULPA_APPSTREAMCLI)
+  add_test(NAME packaging.metainfo
+           COMMAND ${ULPA_APPSTREAMCLI} validate --no-net
+                   ${PROJECT_BINARY_DIR}/desktop/example.c_seed_427a8931.ulpa.metainfo.xml)
 endif()
 
 # tests/icon_test.cpp reads the icons that the build paints.
