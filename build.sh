@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on Debian 12 or a close relative.
 #   ./build.sh run    install what is missing, build, start the editor
-#   ./build.sh test   install what is missing, build, run every test
-#   ./build.sh deb    install what is missing, build, make build/ulpa_*.deb
+#   ./build.sh test   install what is missing, build, run every test; a summary
+#                     of the stages and their times at the end
+#   ./build.sh deb    install what is missing, build build-deb/ulpa_*.deb
 #   ./build.sh web    install what is missing, build the web page, serve it on
 #                     http://127.0.0.1:8000/ (PORT=... for another port)
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ clang pkg-config
+PACKAGES=(cmake ninja-build g++ clang pkg-config git
           libsdl2-dev libpng-dev unifont
           libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xdotool x11-apps valgrind
           groff-base man-db desktop-file-utils dpkg-dev file
+          lintian appstream
           libclang-rt-14-dev)
 
 # Installs the packages named (PACKAGES when none are) that are not there yet.
@@ -40,6 +42,23 @@ install_web_tools() {
     command -v npm >/dev/null || install_missing npm
 }
 
+# playwright-core runs only on the Node.js versions that package.json's
+# "engines" names; an older `node` on the PATH would otherwise stop the page
+# test many minutes into the run. Nothing to say while there is no node yet:
+# Debian's own is new enough.
+check_node() {
+    command -v node >/dev/null || return 0
+    local need have
+    need=$(sed -n 's/^ *"node": *">= *\([0-9][0-9]*\).*/\1/p' package.json)
+    have=$(node --version 2>/dev/null || echo unknown)
+    local major=${have#v}
+    major=${major%%.*}
+    if ! [[ $major =~ ^[0-9]+$ ]] || [ "$major" -lt "$need" ]; then
+        echo "build.sh: Node.js $have at $(command -v node) is too old for the web page test, which needs Node.js $need or newer: install Debian's nodejs package (Debian 12 has 18) or put a newer node first on the PATH" >&2
+        exit 1
+    fi
+}
+
 build() {
     local preset="$1"
     shift
@@ -47,29 +66,109 @@ build() {
     cmake --build --preset "$preset"
 }
 
-# Every fuzz target for a bounded time, starting from its committed seed
-# corpus (fuzz/corpus/<target>/). New inputs go to a scratch directory so the
-# seeds stay as committed; a crash, a sanitizer report or an input that hangs
-# for 10 s fails the run and leaves the input in build-fuzz/.
-run_fuzzers() {
-    build fuzz
-    local scratch
-    scratch=$(mktemp -d)
-    for seeds in fuzz/corpus/*/; do
-        local target
-        target=$(basename "$seeds")
-        mkdir -p "$scratch/$target"
-        echo "Fuzzing $target for 60 s"
-        if ! "./build-fuzz/fuzz/$target" -max_total_time=60 -timeout=10 -artifact_prefix=build-fuzz/ \
-                "$scratch/$target" "$seeds" >"$scratch/$target.log" 2>&1; then
-            tail -n 60 "$scratch/$target.log"
-            echo "fuzz target $target failed" >&2
-            rm -rf "$scratch"
-            return 1
+# The Debian package holds only the programs and what they bring, built in
+# build-deb/ with Debian's hardening flags. Every input that could differ
+# between two builds of one commit is pinned: the time (the last commit's,
+# for the files in the package and the archives), the umask, and the source
+# path, which -ffile-prefix-map takes out of the programs.
+build_deb() {
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+    export SOURCE_DATE_EPOCH
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    local cppflags cflags cxxflags ldflags
+    cppflags=$(dpkg-buildflags --get CPPFLAGS)
+    cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
+    cxxflags="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    build deb -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
+        -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+    rm -f build-deb/ulpa_*.deb
+    # The archive members take their modes from the umask.
+    (umask 022 && cd build-deb && cpack -G DEB >/dev/null)
+    ls build-deb/ulpa_*.deb
+}
+
+# --- the stages of the test command -------------------------------------------
+# Each stage runs in a subshell of its own with errexit, so that its first
+# failing command ends it, and the stages after it that do not need it still
+# run. The summary at the end shows every stage, and the command fails if any
+# stage did.
+SUMMARY=()
+FAILED=0
+declare -A STAGE_OK
+
+stage() {
+    local name=$1
+    shift
+    local start=$SECONDS rc
+    echo
+    echo "=== $name"
+    set +e
+    (set -e; "$@")
+    rc=$?
+    set -e
+    local took=$((SECONDS - start)) result=ok
+    if [ $rc -ne 0 ]; then
+        result=FAILED
+        FAILED=1
+        echo "=== $name FAILED (exit $rc)" >&2
+    fi
+    STAGE_OK[$name]=$([ $rc -eq 0 ] && echo 1 || echo 0)
+    SUMMARY+=("$(printf '%-7s %-28s %3dm %02ds' "$result" "$name" $((took / 60)) $((took % 60)))")
+}
+
+# A stage that needs others (their names, split by commas) runs only if they
+# all passed.
+stage_after() {
+    local needs=$1 name=$2
+    shift 2
+    local need
+    local -a list
+    IFS=, read -ra list <<<"$needs"
+    for need in "${list[@]}"; do
+        if [ "${STAGE_OK[$need]:-0}" != 1 ]; then
+            SUMMARY+=("$(printf '%-7s %-28s (needs %s)' skipped "$name" "$need")")
+            FAILED=1
+            return 0
         fi
-        grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$target.log" || true
     done
-    rm -rf "$scratch"
+    stage "$name" "$@"
+}
+
+print_summary() {
+    echo
+    echo "=== Summary ($((SECONDS / 60))m $((SECONDS % 60))s in all)"
+    printf '%s\n' "${SUMMARY[@]}"
+}
+
+build_default() {
+    # The page test joins the default build's tests when the page was built.
+    local web_dir=""
+    [ "${STAGE_OK[web build]:-0}" = 1 ] && web_dir="$PWD/build-web/web"
+    build default -DULPA_WEB_DIR="$web_dir"
+}
+
+page_test() {
+    npm ci --no-audit --no-fund
+    ctest --preset default --no-tests=error -R '^web\.'
+}
+
+# One fuzz target for a bounded time, starting from its committed seed corpus
+# (fuzz/corpus/<target>/). New inputs go to a scratch directory so the seeds
+# stay as committed; a crash, a sanitizer report or an input that hangs for
+# 10 s fails it and leaves the input in build-fuzz/.
+run_fuzzer() {
+    local target=$1 scratch
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    mkdir -p "$scratch/corpus"
+    if ! "./build-fuzz/fuzz/$target" -max_total_time=60 -timeout=10 -artifact_prefix=build-fuzz/ \
+            "$scratch/corpus" "fuzz/corpus/$target/" >"$scratch/log" 2>&1; then
+        tail -n 60 "$scratch/log"
+        echo "fuzz target $target failed" >&2
+        return 1
+    fi
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/log" || true
 }
 
 case "${1:-}" in
@@ -79,22 +178,31 @@ case "${1:-}" in
         exec ./build/ulpa
         ;;
     test)
+        check_node
         install_missing
         install_web_tools
-        build web
-        npm ci --no-audit --no-fund
-        build default -DULPA_WEB_DIR="$PWD/build-web/web"
-        ctest --preset default -j "$(nproc)"
-        # The same tests again under AddressSanitizer and UndefinedBehaviorSanitizer;
-        # any report fails the run.
-        build asan
-        ctest --preset asan -j "$(nproc)"
-        run_fuzzers
+        check_node
+        jobs=$(nproc)
+        stage "web build" build web
+        stage "build" build_default
+        stage_after "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
+        stage_after "web build,build" "page" page_test
+        # The same tests again under AddressSanitizer and
+        # UndefinedBehaviorSanitizer; any report fails them.
+        stage "sanitizer build" build asan
+        stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
+        stage "package check" tests/package_check.sh
+        stage "fuzz build" build fuzz
+        for seeds in fuzz/corpus/*/; do
+            target=$(basename "$seeds")
+            stage_after "fuzz build" "fuzz $target" run_fuzzer "$target"
+        done
+        print_summary
+        exit $FAILED
         ;;
     deb)
         install_missing
-        build default
-        (cd build && cpack -G DEB)
+        build_deb
         ;;
     web)
         install_missing
