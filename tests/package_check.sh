@@ -39,11 +39,16 @@ else
     diff -r "$scratch/root-a" "$scratch/root-b" >&2 || true
 fi
 
-# Informational tags are shown, but only errors and warnings fail.
-if lintian --fail-on error,warning --display-info "$deb_a"; then
+# Informational tags are shown; errors, warnings and any sign of a program
+# built without the hardening flags fail.
+if lintian --fail-on error,warning --display-info "$deb_a" | tee "$scratch/lintian.log"; then
     echo "lintian: no error, no warning"
 else
     failed=1
     echo "lintian found errors or warnings" >&2
+fi
+if grep -q ' hardening-' "$scratch/lintian.log"; then
+    failed=1
+    echo "lintian: programs built without a hardening flag" >&2
 fi
 exit $failed
