@@ -1,0 +1,2 @@
+# The set-up script itself: what it says before it installs or builds anything.
+add_test(NAME build_sh.node_version COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build_sh_node_test.sh)
