@@ -134,24 +134,21 @@ endif()
 
 # --- run from the unpacked tree -------------------------------------------------
 run(out ${DPKG} -x ${debs} ${SCRATCH}/root)
-# The command-line tools answer --version and --help the usual way, the
-# version naming the copyright and licence of LICENSE; the editor itself takes
-# no arguments.
+# Every program answers --version and --help the usual way, the version
+# naming the copyright and licence of LICENSE.
 file(STRINGS ${LICENSE} licence_lines)
 list(GET licence_lines 0 licence_name)
 string(REGEX REPLACE " License$" "" licence_name "${licence_name}")
 list(FILTER licence_lines INCLUDE REGEX "^Copyright ")
 set(licence_text "${licence_lines}\nReleased under the ${licence_name} licence; it comes without any warranty.\n")
-foreach(program ulpa-sim ulpa-view)
-  if(program IN_LIST programs)
-    run(version ${SCRATCH}/root/usr/bin/${program} --version)
-    if(NOT version STREQUAL "${program} ${VERSION}\n${licence_text}")
-      fail("${program} --version printed '${version}'")
-    endif()
-    run(help ${SCRATCH}/root/usr/bin/${program} --help)
-    if(NOT help MATCHES "^Usage: ${program} ")
-      fail("${program} --help printed '${help}'")
-    endif()
+foreach(program ${programs})
+  run(version ${SCRATCH}/root/usr/bin/${program} --version)
+  if(NOT version STREQUAL "${program} ${VERSION}\n${licence_text}")
+    fail("${program} --version printed '${version}'")
+  endif()
+  run(help ${SCRATCH}/root/usr/bin/${program} --help)
+  if(NOT help MATCHES "^Usage: ${program} ")
+    fail("${program} --help printed '${help}'")
   endif()
 endforeach()
 set(sim ${SCRATCH}/root/usr/bin/ulpa-sim)

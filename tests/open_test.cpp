@@ -303,7 +303,7 @@ TEST(WindowCli, HelpAndVersionDoNothingElse) {
     EXPECT_EQ(help.err, "");
     const Command version = run_window("missing.bas --version");
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, std::string("ulpa ") + ULPA_VERSION + "\n");
+    EXPECT_EQ(version.out, std::string("ulpa ") + ULPA_VERSION + "\n" + std::string(kLicenceLines));
     EXPECT_EQ(version.err, "");
 }
 

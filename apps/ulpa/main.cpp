@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                 return 0;
             }
             if (option.name == "--version") {
-                std::cout << "ulpa " ULPA_VERSION "\n";
+                std::cout << ULPA_VERSION_TEXT("ulpa");
                 return 0;
             }
             return usage_error("unknown option '" + option.name + "'");
