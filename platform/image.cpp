@@ -3,39 +3,63 @@
 #include <png.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <csetjmp>
 #include <vector>
+
+#include "platform/posix_files.h"
 
 namespace ulpa::platform {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// A picture file on its way: written beside the old one, which it replaces
+// only when whole, so a failure leaves the old file or none.
+class Output {
+public:
+    Output(const std::string& path, std::string& error) : path_(path), error_(error) {
+        if (int err = file_.open(path)) fail(err);
+    }
+    bool ok() const { return ok_; }
+    void write(const void* data, std::size_t size) {
+        if (!ok_) return;
+        std::size_t written = 0;
+        const int err = file_.write(data, size, written);
+        if (err || written < size) fail(err ? err : ENOSPC);
+    }
+    bool finish() {
+        if (!ok_) {
+            file_.abandon();
+            return false;
+        }
+        if (int err = file_.commit()) fail(err);
+        return ok_;
+    }
+    void fail(int err) {
+        if (ok_) error_ = path_ + ": " + file_error_text(err);
+        ok_ = false;
+    }
+
+private:
+    const std::string& path_;
+    std::string& error_;
+    ReplacementFile file_;
+    bool ok_ = true;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File open_for_writing(const std::string& path, std::string& error) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) error = path + ": " + std::strerror(errno);
-    return f;
+void png_to_output(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Output*>(png_get_io_ptr(png));
+    out->write(data, size);
+    if (!out->ok()) png_error(png, "write failed");
 }
 
-bool finish(File f, const std::string& path, std::string& error) {
-    bool ok = std::ferror(f.get()) == 0;
-    ok = std::fclose(f.release()) == 0 && ok;
-    if (!ok) error = path + ": " + std::strerror(errno);
-    return ok;
-}
+void png_flush_nothing(png_structp) {}
 
 }  // namespace
 
 bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error) {
     if (scale < 1) scale = 1;
-    File f = open_for_writing(path, error);
-    if (!f) return false;
+    Output out(path, error);
+    if (!out.ok()) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -47,10 +71,10 @@ bool write_png(const std::string& path, const Vga& vga, int scale, std::string& 
     std::vector<png_byte> row(width * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": cannot write the PNG";
+        if (out.ok()) error = path + ": cannot write the PNG";
         return false;
     }
-    png_init_io(png, f.get());
+    png_set_write_fn(png, &out, png_to_output, png_flush_nothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(kScreenHeight * scale), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -68,20 +92,19 @@ bool write_png(const std::string& path, const Vga& vga, int scale, std::string& 
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return finish(std::move(f), path, error);
+    return out.finish();
 }
 
 bool write_dump(const std::string& path, const Vga& vga, std::string& error) {
-    File f = open_for_writing(path, error);
-    if (!f) return false;
+    Output out(path, error);
     static constexpr char kHex[] = "0123456789abcdef";
     char line[kScreenWidth + 1];
     line[kScreenWidth] = '\n';
-    for (int y = 0; y < kScreenHeight; ++y) {
+    for (int y = 0; y < kScreenHeight && out.ok(); ++y) {
         for (int x = 0; x < kScreenWidth; ++x) line[x] = kHex[vga.at(x, y) & 15];
-        std::fwrite(line, 1, sizeof line, f.get());
+        out.write(line, sizeof line);
     }
-    return finish(std::move(f), path, error);
+    return out.finish();
 }
 
 }  // namespace ulpa::platform

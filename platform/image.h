@@ -1,5 +1,6 @@
 // Pictures of the screen as files: a PNG through the palette, and a text dump
-// of the colour indices.
+// of the colour indices. Each replaces its file whole, as a save does (see
+// posix_files.h): a failure leaves the old file, or none.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 namespace ulpa::platform {
 
 // The screen through the current palette as a PNG, each pixel `scale` x
-// `scale`. False with a reason when the file cannot be written.
+// `scale`. False with a reason, which names the file, when it cannot be written.
 bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error);
 
 // 480 lines, top first, of 640 lower-case hexadecimal digits and LF.

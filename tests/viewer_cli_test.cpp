@@ -107,6 +107,20 @@ TEST(ViewCli, MissingAndUnreadableFiles) {
     }
 }
 
+TEST(ViewCli, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe", 0666), 0);  // nobody writes to it: reading would wait for ever
+    for (const char* file : {"pipe", "/dev/null"}) {
+        for (const char* option : {"--check", "--png out.png"}) {
+            // The time limit only turns a hang into a failure.
+            Command r = run_command("timeout 60 " + std::string(ULPA_VIEW_BINARY) + " " + option + " " + file);
+            EXPECT_EQ(r.exit_code, 1) << option << " " << file;
+            EXPECT_EQ(r.err, "ulpa-view: " + std::string(file) + ": not a regular file\n") << option << " " << file;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.png"));
+}
+
 TEST(ViewCli, PngIsTheDrawnScreen) {
     TempDir dir;
     const std::string text = program_text(" 2.5");

@@ -1,10 +1,13 @@
 #include "viewer/picture_program.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "editor/picture_program.h"
 #include "runtime/number_parse.h"
@@ -276,15 +279,21 @@ bool load_picture_program(const std::string& path, PictureProgram& program, std:
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    // Not blocking at the open: a FIFO with no writer would wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
     if (!file) {
+        error = path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    // fopen takes a directory on some systems; reading it then fails, but say so plainly.
-    struct stat info {};
-    if (::fstat(::fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) {
-        error = path + ": " + std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
         return false;
     }
     std::string bytes(kReadLimit, '\0');
