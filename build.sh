@@ -208,9 +208,8 @@ case "${1:-}" in
         install_missing
         install_web_tools
         build web
-        echo "Serving the page on http://127.0.0.1:${PORT:-8000}/ (Ctrl+C stops)"
-        cd build-web/web
-        exec python3 -m http.server --bind 127.0.0.1 "${PORT:-8000}"
+        echo "Serving the page, compressed, on this address (Ctrl+C stops):"
+        exec python3 platform/web/serve.py build-web/web "${PORT:-8000}"
         ;;
     *)
         echo "usage: $0 run|test|deb|web" >&2

@@ -58,6 +58,9 @@ void report_end(int code, std::string_view transcript) {
     ulpa_js_ended(code, report.c_str());
 }
 
+// The page wakes the program after its end only from its restart button.
+void wait_for_restart() { ulpa_js_wait(); }
+
 }  // namespace ulpa::platform::web
 
 // Called by the page's event handlers, also while the program is suspended.

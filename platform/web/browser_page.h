@@ -25,4 +25,7 @@ void connect(WebHost& host);
 // transcript when the program ended on a failure.
 void report_end(int code, std::string_view transcript);
 
+// Returns when the user asks for the editor again.
+void wait_for_restart();
+
 }  // namespace ulpa::platform::web

@@ -8,7 +8,9 @@ namespace ulpa::platform::web {
 namespace {
 
 // The browser's names of the keys without a character, by their names in the
-// one table of PC keys. The pairs themselves come from that table.
+// one table of PC keys. The pairs themselves come from that table. Tab and the
+// function keys are missing on purpose: the editor does nothing with them, and
+// in the browser they move the focus, reload, go full screen, open the tools.
 struct Named {
     std::string_view dom;
     std::string_view name;
@@ -16,15 +18,11 @@ struct Named {
 };
 
 constexpr Named kNamed[] = {
-    {"Escape", "Esc", false},  {"Enter", "Enter", false},  {"Backspace", "Backspace", false},
-    {"Tab", "Tab", false},     {"F1", "F1", false},        {"F2", "F2", false},
-    {"F3", "F3", false},       {"F4", "F4", false},        {"F5", "F5", false},
-    {"F6", "F6", false},       {"F7", "F7", false},        {"F8", "F8", false},
-    {"F9", "F9", false},       {"F10", "F10", false},      {"F11", "F11", false},
-    {"F12", "F12", false},     {"ArrowUp", "Up", true},    {"ArrowDown", "Down", true},
-    {"ArrowLeft", "Left", true}, {"ArrowRight", "Right", true}, {"Insert", "Ins", true},
-    {"Delete", "Del", true},   {"Home", "Home", true},     {"End", "End", true},
-    {"PageUp", "PgUp", true},  {"PageDown", "PgDn", true},
+    {"Escape", "Esc", false},     {"Enter", "Enter", false},       {"Backspace", "Backspace", false},
+    {"ArrowUp", "Up", true},      {"ArrowDown", "Down", true},     {"ArrowLeft", "Left", true},
+    {"ArrowRight", "Right", true}, {"Insert", "Ins", true},        {"Delete", "Del", true},
+    {"Home", "Home", true},       {"End", "End", true},            {"PageUp", "PgUp", true},
+    {"PageDown", "PgDn", true},
 };
 
 // The one character of `key`, or nothing when it names a key instead.

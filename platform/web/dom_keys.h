@@ -21,9 +21,9 @@ struct DomKey {
 };
 
 // The pair the keyboard BIOS would hand over, or nothing when the key is the
-// browser's (a shortcut such as Ctrl+R or Alt+Left) or has no pair (a dead key,
-// a character outside code page 437). Only the keys given a pair are taken
-// from the browser.
+// browser's (Tab, a function key, a shortcut such as Ctrl+R or Alt+Left) or
+// has no pair (a dead key, a character outside code page 437). Only the keys
+// given a pair are taken from the browser.
 std::optional<KeyPair> pair_for_dom_key(const DomKey& k);
 
 }  // namespace ulpa::platform::web

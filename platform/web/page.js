@@ -1,28 +1,110 @@
 // The page around the program: the canvas, the mouse and the keyboard, the
-// downloads and the line under the canvas. Linked into the module (--pre-js),
-// so it reaches the wasm exports directly.
+// downloads, the notice over the canvas and the help under it. Linked into the
+// module (--pre-js), so it reaches the wasm exports directly.
 var ulpaPage = (function () {
   'use strict';
   var WIDTH = 640, HEIGHT = 480;
+  var CANVAS_TOP = 40;    // the left button paints below this row, and picks on it and above
+  var MARGIN = 8;         // CSS pixels around the picture and between it and the help
   var canvas = document.getElementById('screen');
-  var context = canvas.getContext('2d', { alpha: false });
-  var status = document.getElementById('status');
+  var context = canvas.getContext('2d', { alpha: false });  // the picture as shown, in device pixels
+  var stage = document.getElementById('stage');
+  var notice = document.getElementById('notice');
+  var message = document.getElementById('message');
   var report = document.getElementById('report');
+  var again = document.getElementById('again');
+  var bar = document.getElementById('bar');
+  var size = document.getElementById('size');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
+  var unsaved = false;    // the picture was painted on since it was last downloaded
   var last = { x: -1, y: -1, buttons: -1 };
   var audio = null;
-  var stats = { presents: 0, lastPresentAt: 0 };
+  var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0 };
   window.ulpaStats = stats;  // for the measurement and test scripts
 
-  // Whole device pixels per screen pixel, as many as the window has room for.
+  // Screen pixels to device pixels: the largest whole number that fits the
+  // window, or when not even one does, the largest whole fraction 1/n that
+  // keeps the screen a whole number of device pixels wide and high (n divides
+  // 160, the largest common divisor of 640 and 480). Whole device pixels keep
+  // every pixel of the picture the same size and its edges sharp.
+  function deviceScale(roomWidth, roomHeight) {
+    var up = Math.floor(Math.min(roomWidth / WIDTH, roomHeight / HEIGHT));
+    if (up >= 1) return { times: up, over: 1 };
+    for (var n = 2; n < 160; n++)
+      if (160 % n === 0 && WIDTH / n <= roomWidth && HEIGHT / n <= roomHeight) return { times: 1, over: n };
+    return { times: 1, over: 160 };
+  }
+
+  // The smallest number of CSS pixels that is a whole number of device pixels
+  // too (2 at a ratio of 1.5, 4 at 1.75). A browser that scales the page after
+  // laying it out rounds every box to whole CSS pixels first: only boxes on
+  // this grid keep the picture's edges on device pixels, without a seam.
+  function cssStep(ratio) {
+    for (var q = 1; q <= 16; q++)
+      if (Math.abs(q * ratio - Math.round(q * ratio)) < 1e-6) return q;
+    return 1;
+  }
+
+  // Where the picture lies on the canvas, in device pixels of the canvas.
+  var picture = { x: 0, y: 0, width: WIDTH, height: HEIGHT };
+  var frame = document.createElement('canvas');  // the screen itself, 640 x 480
+  frame.width = WIDTH;
+  frame.height = HEIGHT;
+  var frameContext = frame.getContext('2d', { alpha: false });
+
+  // The picture from the frame onto the canvas, each screen pixel a block of
+  // whole device pixels.
+  function show(x, y, width, height) {
+    var sx = picture.width / WIDTH, sy = picture.height / HEIGHT;
+    context.drawImage(frame, x, y, width, height,
+                      picture.x + x * sx, picture.y + y * sy, width * sx, height * sy);
+  }
+
   function fit() {
     var ratio = window.devicePixelRatio || 1;
-    var roomWidth = document.documentElement.clientWidth - 16;
-    var roomHeight = window.innerHeight - status.offsetHeight - 24;
-    var scale = Math.max(1, Math.floor(Math.min(roomWidth * ratio / WIDTH, roomHeight * ratio / HEIGHT)));
-    canvas.style.width = (WIDTH * scale / ratio) + 'px';
-    canvas.style.height = (HEIGHT * scale / ratio) + 'px';
+    var step = cssStep(ratio);
+    var scale;
+    // Twice at most: the note on the size can change the help's height.
+    for (var pass = 0; pass < 2; pass++) {
+      var roomWidth = (document.documentElement.clientWidth - 2 * MARGIN) * ratio;
+      var roomHeight = (window.innerHeight - bar.offsetHeight - 3 * MARGIN) * ratio;
+      scale = deviceScale(roomWidth, roomHeight);
+      var note = scale.over > 1 ? ' The picture is shown at 1/' + scale.over + ' of its size to fit the window.' : '';
+      if (size.textContent === note) break;
+      size.textContent = note;
+    }
+    var pictureWidth = WIDTH * scale.times / scale.over, pictureHeight = HEIGHT * scale.times / scale.over;
+    // The canvas on the grid, as much larger than the picture as that takes;
+    // the picture in its middle on whole device pixels.
+    var cssWidth = Math.ceil(pictureWidth / ratio / step - 1e-9) * step;
+    var cssHeight = Math.ceil(pictureHeight / ratio / step - 1e-9) * step;
+    var left = Math.max(0, Math.floor((document.documentElement.clientWidth - cssWidth) / 2 / step) * step);
+    var top = Math.ceil(MARGIN / step) * step;
+    canvas.style.width = cssWidth + 'px';
+    canvas.style.height = cssHeight + 'px';
+    stage.style.width = cssWidth + 'px';
+    stage.style.marginLeft = left + 'px';
+    stage.style.marginTop = top + 'px';
+    var deviceWidth = Math.round(cssWidth * ratio), deviceHeight = Math.round(cssHeight * ratio);
+    if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
+      canvas.width = deviceWidth;   // clears the canvas, and its settings
+      canvas.height = deviceHeight;
+    }
+    picture = { x: Math.floor((deviceWidth - pictureWidth) / 2), y: Math.floor((deviceHeight - pictureHeight) / 2),
+                width: pictureWidth, height: pictureHeight };
+    context.imageSmoothingEnabled = false;
+    context.fillStyle = getComputedStyle(document.body).backgroundColor;
+    context.fillRect(0, 0, deviceWidth, deviceHeight);
+    show(0, 0, WIDTH, HEIGHT);
+  }
+
+  // The picture's place on the page, in CSS pixels.
+  function pictureBox() {
+    var r = canvas.getBoundingClientRect();
+    var ratio = r.width / canvas.width;
+    return { x: r.left + picture.x * ratio, y: r.top + picture.y * ratio,
+             width: picture.width * ratio, height: picture.height * ratio };
   }
 
   function kick() {
@@ -37,12 +119,16 @@ var ulpaPage = (function () {
 
   function mouse(e) {
     if (!running) return;
-    var r = canvas.getBoundingClientRect();
-    var x = clamp(Math.floor((e.clientX - r.left) * WIDTH / r.width), 0, WIDTH - 1);
-    var y = clamp(Math.floor((e.clientY - r.top) * HEIGHT / r.height), 0, HEIGHT - 1);
+    var r = pictureBox();
+    var x = clamp(Math.floor((e.clientX - r.x) * WIDTH / r.width), 0, WIDTH - 1);
+    var y = clamp(Math.floor((e.clientY - r.y) * HEIGHT / r.height), 0, HEIGHT - 1);
     var buttons = e.buttons & 7;  // bit 0 left, bit 1 right, bit 2 middle, as the mouse driver's
     if (x === last.x && y === last.y && buttons === last.buttons) return;
     last = { x: x, y: y, buttons: buttons };
+    // Only the left button alone below the palette bar paints; guarding a few
+    // times too often (a cell painted its own colour) is cheaper than a
+    // picture lost without a word.
+    if (buttons === 1 && y > CANVAS_TOP) unsaved = true;
     _ulpa_web_mouse(x, y, buttons);
     kick();
   }
@@ -65,8 +151,19 @@ var ulpaPage = (function () {
   canvas.addEventListener('pointerup', mouse);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
-  canvas.addEventListener('keydown', function (e) {
-    if (!running || e.isComposing) return;
+  // The page's own controls keep their keys; anywhere else on the page the keys
+  // are the editor's, and a click there gives the canvas the focus back, so
+  // that its ring shows where the keys go.
+  function control(element) {
+    return element && element !== canvas && element.closest &&
+           element.closest('button, input, select, textarea, a[href], [contenteditable], [tabindex]');
+  }
+  // After the click's own focus change, which would leave the focus on the page.
+  document.addEventListener('click', function (e) {
+    if (running && !control(e.target) && e.target !== canvas) canvas.focus({ preventScroll: true });
+  });
+  document.addEventListener('keydown', function (e) {
+    if (!running || e.isComposing || control(document.activeElement)) return;
     stringToUTF8(e.key, _ulpa_web_key_text(), 64);
     var flags = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
                 (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) |
@@ -77,34 +174,78 @@ var ulpaPage = (function () {
     }
   });
 
+  window.addEventListener('beforeunload', function (e) {
+    if (!unsaved) return;
+    e.preventDefault();
+    e.returnValue = true;  // what older browsers look for
+  });
+
+  function tell(text, reportText, button, onclick) {
+    message.textContent = text;
+    report.textContent = reportText || '';
+    report.hidden = !reportText;
+    again.hidden = !button;
+    again.textContent = button || '';
+    again.onclick = onclick;
+    notice.hidden = false;
+    if (button) again.focus({ preventScroll: true });
+  }
+
   window.addEventListener('resize', fit);
   fit();
   canvas.focus();
 
+  // The program comes from the compilation that the page started; its
+  // failures are told by the page.
+  Module.instantiateWasm = function (imports, receive) {
+    ulpaLoad.program.then(function (loaded) {
+      if (!loaded.module) {
+        ulpaLoad.failed(loaded);
+        return;
+      }
+      WebAssembly.instantiate(loaded.module, imports).then(function (instance) {
+        receive(instance, loaded.module);
+      }, function (e) {
+        ulpaLoad.failed({ why: 'compile', error: e });
+      });
+    });
+    return {};
+  };
+
   Module.onAbort = function (what) {
     running = false;
-    status.textContent = 'The program stopped unexpectedly (' + what + '). Reload the page to start it again.';
+    unsaved = false;  // nothing is left to download
+    tell('The editor stopped unexpectedly (' + what + '). Reload the page to start it again.', '', 'Reload',
+         function () { location.reload(); });
   };
 
   return {
     started: function () {
       running = true;
-      status.textContent = '';
+      last = { x: -1, y: -1, buttons: -1 };
+      notice.hidden = true;
+      canvas.focus({ preventScroll: true });
     },
     present: function (rgba, x, y, width, height) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
-      context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
+      frameContext.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
+      show(x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
+      if (!stats.firstPresentAt) stats.firstPresentAt = stats.lastPresentAt;
     },
-    // The program waits until the next event reaches it.
+    // The program waits until the next event reaches it; after its end, until
+    // the user starts it again.
     wait: function (wakeUp) {
       wake = wakeUp;
     },
     blank: function () {
-      context.fillStyle = '#000';
-      context.fillRect(0, 0, WIDTH, HEIGHT);
+      frameContext.fillStyle = '#000';
+      frameContext.fillRect(0, 0, WIDTH, HEIGHT);
+      show(0, 0, WIDTH, HEIGHT);
     },
+    frame: frame,
+    pictureBox: pictureBox,
     download: function (name, bytes) {
       var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
       var a = document.createElement('a');
@@ -115,6 +256,7 @@ var ulpaPage = (function () {
       a.click();
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+      unsaved = false;
     },
     beep: function () {
       try {
@@ -136,13 +278,11 @@ var ulpaPage = (function () {
     },
     ended: function (code, text) {
       running = false;
-      wake = null;
-      status.textContent = 'The program has ended with exit code ' + code + '. Reload the page to start it again.';
-      if (text) {
-        report.textContent = text;
-        report.hidden = false;
-      }
-      fit();
+      unsaved = false;  // the picture has gone with the editor
+      tell('The editor has ended (exit code ' + code + ').', text, 'Start again', function () {
+        notice.hidden = true;
+        kick();
+      });
     },
   };
 })();

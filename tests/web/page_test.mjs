@@ -1,12 +1,16 @@
-// The page in headless Chromium, served on 127.0.0.1: pick colours from the
-// palette bar and the picture, paint cells by click and drag, export with
-// point size 5 (an ä typed and taken back first), end with Esc. The downloaded ulpa.bas must be the file that ulpa-sim writes for the
-// same input, and the canvas the screen that ulpa-sim shows.
+// The page in headless Chromium, served by the page's own server on
+// 127.0.0.1: pick colours from the palette bar and the picture, paint cells by
+// click and drag, export with point size 5 (an ä typed and taken back first),
+// end with Esc, start again. The downloaded ulpa.bas must be the file that
+// ulpa-sim writes for the same input, and the canvas the screen that ulpa-sim
+// shows. Then what a newcomer meets: the help, each way loading can fail, small
+// and dense screens, the focus and the keys that stay the browser's.
 //
 //   node page_test.mjs WEB_DIR ULPA_SIM WORK_DIR
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { serve } from './serve.mjs';
 import { browserOptions, playwrightChromium, screenPoint } from './chromium.mjs';
 
@@ -67,7 +71,7 @@ async function showsScreen(page, dump) {
     await page.waitForFunction((expected) => {
       const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-      const c = document.getElementById('screen');
+      const c = ulpaPage.frame;
       const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       for (let i = 0; i < expected.length; i++) {
         const rgb = palette[parseInt(expected[i], 16)];
@@ -87,6 +91,209 @@ const simDir = join(workDir, 'sim');
 mkdirSync(simDir, { recursive: true });
 const sim = simulate(simDir);
 
+const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                 0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+const BACKGROUND = 0x2a2a2a;  // the page around the picture
+const hex = (c) => c.toString(16).padStart(6, '0');
+
+async function started(page) {
+  await page.waitForFunction(() => window.ulpaStats && window.ulpaStats.presents > 0, null, { timeout: 15000 });
+}
+
+// The notice over the canvas, once it says something.
+async function notice(page) {
+  await page.waitForFunction(() => {
+    const n = document.getElementById('notice');
+    return !n.hidden && n.innerText.trim() !== '' && !/Loading/.test(n.innerText);
+  }, null, { timeout: 10000 });
+  return page.locator('#notice').innerText();
+}
+
+// The colours (0xRRGGBB) of a screenshot in device pixels along each of
+// `lines`, { x, y, dx, dy, n }: n pixels from (x, y) in steps of (dx, dy).
+async function screenshotLines(page, lines) {
+  const png = (await page.screenshot()).toString('base64');
+  return page.evaluate(async ({ png, lines }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const d = g.getImageData(0, 0, image.width, image.height).data;
+    return lines.map(({ x, y, dx, dy, n }) => Array.from({ length: n }, (_, i) => {
+      const o = 4 * ((y + i * dy) * image.width + x + i * dx);
+      return (d[o] << 16) | (d[o + 1] << 8) | d[o + 2];
+    }));
+  }, { png, lines });
+}
+
+// The canvas in device pixels: its edges on whole device pixels, `scale`
+// device pixels a screen pixel.
+async function devicePicture(page) {
+  const dpr = await page.evaluate(() => window.devicePixelRatio);
+  const box = await page.evaluate(() => ulpaPage.pictureBox());
+  const scale = box.width * dpr / 640;
+  return { dpr, box, left: Math.round(box.x * dpr), top: Math.round(box.y * dpr), scale: Math.round(scale * 1e6) / 1e6 };
+}
+
+// A fresh page in a context of its own; `open` goes to the page and returns
+// what the check needs.
+async function inContext(browser, options, open) {
+  const context = await browser.newContext(options);
+  try {
+    const page = await context.newPage();
+    return await open(page, context);
+  } finally {
+    await context.close();
+  }
+}
+
+// Each way the program can fail to load, and the words that must say what to
+// do. The page must never stay at "Loading..." nor show build jargon.
+const LOAD_FAILURES = [
+  { what: 'ulpa.wasm missing (404)', route: ['**/ulpa.wasm', (r) => r.fulfill({ status: 404, body: 'no' })],
+    says: [/ulpa\.wasm/, /missing/, /404/, /python3 -m http\.server/], reload: true },
+  { what: 'ulpa.wasm blocked', route: ['**/ulpa.wasm', (r) => r.abort('blockedbyclient')],
+    says: [/could not fetch/, /blocks/], reload: true },
+  { what: 'ulpa.wasm damaged', route: ['**/ulpa.wasm', (r) => r.fulfill({ status: 200, contentType: 'application/wasm', body: 'not a program' })],
+    says: [/would not start/, /damaged/], reload: true },
+  { what: 'ulpa.js missing (404)', route: ['**/ulpa.js', (r) => r.fulfill({ status: 404, body: 'no' })],
+    says: [/ulpa\.js/, /did not load/, /python3 -m http\.server/], reload: true },
+  { what: 'opened as a file:// URL', url: () => pathToFileURL(join(webDir, 'index.html')).href,
+    says: [/web server/, /python3 -m http\.server/, /127\.0\.0\.1:8000/], reload: false },
+  { what: 'scripts switched off', options: { javaScriptEnabled: false },
+    says: [/needs JavaScript/, /reload/], reload: false },
+];
+
+async function loadFailures(browser) {
+  for (const f of LOAD_FAILURES) {
+    await inContext(browser, f.options || {}, async (page) => {
+      if (f.route) await page.route(...f.route);
+      await page.goto(f.url ? f.url() : server.url);
+      let text;
+      if (f.options && f.options.javaScriptEnabled === false) {
+        text = await page.locator('#notice').innerText();
+      } else {
+        text = await notice(page).catch(() => page.locator('#notice').innerText());
+      }
+      const missing = f.says.filter((re) => !re.test(text));
+      const reload = await page.locator('#again').isVisible();
+      check(missing.length === 0 && !/Loading|ASSERTIONS/.test(text) && reload === f.reload &&
+            await page.locator('#notice').isVisible(),
+            `${f.what}: "${text.replace(/\s+/g, ' ').trim()}"${missing.length ? ' lacks ' + missing.join(', ') : ''}`);
+    });
+  }
+}
+
+// Every swatch of the palette bar along screen row 30, each device pixel the
+// swatch's colour, and the canvas edges sharp: the device pixels just inside
+// are the screen's colours and those just outside the page's background.
+async function crispPicture(page, what) {
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());  // no focus ring
+  const p = await devicePicture(page);
+  const k = p.scale, w = 640 * k, h = 480 * k;
+  const [row, leftIn, leftOut, rightIn, rightOut, topIn, topOut, bottomIn, bottomOut] = await screenshotLines(page, [
+    { x: p.left, y: p.top + Math.floor(30 * k), dx: 1, dy: 0, n: w },
+    { x: p.left, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left - 1, y: p.top, dx: 0, dy: 1, n: h },
+    { x: p.left + w - 1, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left + w, y: p.top, dx: 0, dy: 1, n: h },
+    { x: p.left, y: p.top, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top - 1, dx: 1, dy: 0, n: w },
+    { x: p.left, y: p.top + h - 1, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top + h, dx: 1, dy: 0, n: w },
+  ]);
+  const wrongSwatch = row.findIndex((c, i) => c !== PALETTE[Math.floor(Math.floor(i / k) / 40)]);
+  check((Number.isInteger(k) || Number.isInteger(1 / k)) && wrongSwatch < 0,
+        `${what}: ${k} device pixels a screen pixel, every swatch whole` +
+        (wrongSwatch >= 0 ? ` (device pixel ${wrongSwatch} is ${hex(row[wrongSwatch])})` : ''));
+  const blended = [...leftIn, ...rightIn, ...topIn, ...bottomIn].find((c) => !PALETTE.includes(c));
+  const outside = [...leftOut, ...rightOut, ...topOut, ...bottomOut].find((c) => c !== BACKGROUND);
+  check(blended === undefined && outside === undefined,
+        `${what}: no seam at the canvas edge${blended !== undefined ? `, ${hex(blended)} inside` : ''}` +
+        `${outside !== undefined ? `, ${hex(outside)} outside` : ''} (${JSON.stringify(p)})`);
+}
+
+// What someone meets who has never seen the page.
+async function newcomer(browser) {
+  // The help under the picture, all of it on screen without scrolling.
+  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    const help = await page.locator('#help').boundingBox();
+    const picture = await page.locator('#screen').boundingBox();
+    const text = await page.locator('#help').innerText();
+    const scrolls = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+    check(help && help.y >= picture.y + picture.height && help.y + help.height <= 800 && !scrolls &&
+          picture.width === 640 && [/left button paints/, /right button picks/, /S saves/, /1-10/, /ulpa\.bas/, /Esc ends/].every((re) => re.test(text)),
+          `at 1280 x 800 the help shows under the picture without scrolling: "${text}"`);
+  });
+
+  await loadFailures(browser);
+
+  // A phone: laid out at its own width, the picture whole, centred, crisp.
+  await inContext(browser, { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    const p = await devicePicture(page);
+    const width = await page.evaluate(() => window.innerWidth);
+    const margins = [p.box.x, width - p.box.x - p.box.width];
+    check(width === 375 && margins[0] >= 0 && margins[1] >= 0 && Math.abs(margins[0] - margins[1]) <= 1.001,
+          `a 375 px phone at ratio 3 lays the page out ${width} px wide, the picture wholly in it and centred (${margins.map((m) => m.toFixed(2)).join(' and ')} px beside it)`);
+    await crispPicture(page, 'phone at ratio 3');
+    // A finger picks colour 12 from the palette bar and paints a cell with it.
+    await page.touchscreen.tap(...screenPoint(p.box, 485, 20));
+    await page.touchscreen.tap(...screenPoint(p.box, 105, 105));
+    const painted = await page.waitForFunction(() => {
+      const d = ulpaPage.frame.getContext('2d').getImageData(100, 100, 5, 5).data;  // the arrow covers the rest
+      return d.every((v, i) => v === [255, 85, 85, 255][i % 4]);
+    }, null, { timeout: 5000 }).then(() => true, () => false);
+    check(painted, 'on the phone a tap on a swatch and one on a cell paint the cell in that colour');
+  });
+  for (const dpr of [1.5, 1.75]) {
+    await inContext(browser, { viewport: { width: 1000, height: 760 }, deviceScaleFactor: dpr }, async (page) => {
+      await page.goto(server.url);
+      await started(page);
+      await crispPicture(page, `ratio ${dpr}`);
+    });
+  }
+  // Narrower than the picture: the largest whole fraction, said in the help.
+  await inContext(browser, { viewport: { width: 375, height: 667 } }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    const box = await page.evaluate(() => ulpaPage.pictureBox());
+    const help = await page.locator('#help').innerText();
+    check(box.width === 320 && box.height === 240 && box.x >= 0 && box.x + box.width <= 375 && /1\/2 of its size/.test(help),
+          `a 375 px window at ratio 1 shows the picture at half size, and says so (${box.width} x ${box.height}; "${help}")`);
+    await crispPicture(page, 'half size');
+  });
+
+  // A low window: the end is told over the picture, where it is seen.
+  await inContext(browser, { viewport: { width: 900, height: 420 } }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    await page.keyboard.press('Escape');
+    await notice(page);
+    const n = await page.locator('#notice').boundingBox();
+    const b = await page.locator('#again').boundingBox();
+    const picture = await page.locator('#screen').boundingBox();
+    check(n.y >= picture.y && n.y + n.height <= picture.y + picture.height && b.y + b.height <= 420,
+          'in a window 420 px high the end and its button show over the picture');
+  });
+
+  // Focus: Tab leaves the canvas; the browser's own keys stay the browser's.
+  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    const taken = (key, init = {}) => page.evaluate(({ key, init }) => {
+      const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
+      return !document.getElementById('screen').dispatchEvent(e);
+    }, { key, init });
+    const kept = [];
+    for (const [key, init] of [['Tab'], ['F5'], ['F11'], ['F12'], ['r', { ctrlKey: true }], ['ArrowLeft', { altKey: true }]])
+      if (await taken(key, init)) kept.push(key);
+    check(kept.length === 0 && await taken('x'), `Tab, F5, F11, F12, Ctrl+R, Alt+Left stay the browser's${kept.length ? ' (taken: ' + kept.join() + ')' : ''}`);
+    await page.keyboard.press('Tab');
+    check(await page.evaluate(() => document.activeElement !== document.getElementById('screen')), 'Tab moves the focus off the canvas');
+  });
+}
+
 const chromium = await playwrightChromium();
 const server = await serve(webDir);
 const browser = await chromium.launch(browserOptions());
@@ -94,11 +301,31 @@ try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  const served = {};
+  page.on('response', (r) => { served[new URL(r.url()).pathname] = r.headers(); });
+  // Counts the program's streaming compilations.
+  await page.addInitScript(() => {
+    const compile = WebAssembly.compileStreaming;
+    window.ulpaStreamed = 0;
+    WebAssembly.compileStreaming = function (...args) {
+      window.ulpaStreamed++;
+      return compile.apply(this, args);
+    };
+  });
   await page.goto(server.url);
-  await page.waitForFunction(() => window.ulpaStats.presents > 0, null, { timeout: 15000 });
+  await started(page);
+
+  for (const [path, type] of [['/', 'text/html'], ['/ulpa.js', 'text/javascript'], ['/ulpa.wasm', 'application/wasm']]) {
+    const h = served[path] || {};
+    check((h['content-type'] || '').startsWith(type) && h['content-encoding'] === 'gzip',
+          `${path} served as ${h['content-type']}, ${h['content-encoding'] || 'uncompressed'}`);
+  }
+  check(await page.evaluate(() => window.ulpaStreamed) === 1, 'the program compiled while it streamed in');
+  const guarded = () => page.evaluate(() => !window.dispatchEvent(new Event('beforeunload', { cancelable: true })));
+  check(!await guarded(), 'an untouched picture leaves the page without asking');
 
   const canvas = page.locator('#screen');
-  const box = await canvas.boundingBox();
+  const box = await page.evaluate(() => ulpaPage.pictureBox());
   check(box.width % 640 === 0 && box.width / 640 === box.height / 480, `canvas scaled by whole pixels (${box.width} x ${box.height})`);
   check(await canvas.evaluate((c) => getComputedStyle(c).cursor) === 'none', 'no browser cursor over the canvas');
 
@@ -114,6 +341,22 @@ try {
     }
   }
 
+  // A painted picture: leaving asks first, and staying keeps it. (Closing the
+  // tab asks too, but automation closes without asking.)
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.type()); d.dismiss().catch(() => {}); });
+  await page.evaluate(() => { window.ulpaStayed = true; setTimeout(() => location.reload(), 0); });
+  await page.waitForTimeout(500);
+  check(dialogs.join() === 'beforeunload' && await page.evaluate(() => window.ulpaStayed === true),
+        `reloading a painted picture asks first, and staying keeps it (${dialogs.join() || 'no question'})`);
+
+  // Keys reach the editor after a click beside the canvas, and the canvas
+  // shows the focus.
+  await page.mouse.move(box.x + box.width + 40, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.up();
+  check(await canvas.evaluate((c) => document.activeElement === c && getComputedStyle(c).outlineStyle !== 'none'),
+        'a click beside the canvas gives it the focus, with a ring');
   const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
   await page.keyboard.press('s');
   check(await showsScreen(page, sim.prompt), 'the point-size prompt shows in the picture as on ulpa-sim');
@@ -130,28 +373,32 @@ try {
   check(file && file.suggestedFilename() === 'ulpa.bas', `download named ${file && file.suggestedFilename()}`);
   const bytes = file ? readFileSync(await file.path()) : Buffer.alloc(0);
   check(Buffer.compare(bytes, sim.file) === 0, `download is ulpa-sim's ulpa.bas (${bytes.length} and ${sim.file.length} bytes)`);
+  check(!await guarded(), 'a downloaded picture leaves the page without asking');
 
   check(await showsScreen(page, sim.screen), 'after the export the canvas is ulpa-sim\'s screen');
 
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 5000 });
-  const status = await page.locator('#status').textContent();
-  check(/exit code 0\b/.test(status) && /[Rr]eload/.test(status), `end line: "${status}"`);
+  const end = await notice(page);
+  const again = page.locator('#again');
+  check(/exit code 0\b/.test(end) && await again.isVisible() && await again.innerText() === 'Start again',
+        `end notice: "${end.replace(/\s+/g, ' ')}"`);
   check(await showsScreen(page, '0'.repeat(640 * 480)), 'the end clears the screen');
 
-  // Reloading starts the editor again. Ctrl+C at the prompt breaks off with
-  // the key wait of the end sequence.
-  await page.reload();
-  await page.waitForFunction(() => window.ulpaStats.presents > 0, null, { timeout: 15000 });
+  // Start again: a fresh editor, as ulpa-sim's. Ctrl+C at the prompt breaks
+  // off with the key wait of the end sequence.
+  const presents = await page.evaluate(() => window.ulpaStats.presents);
+  await again.click();
+  await page.waitForFunction((n) => window.ulpaStats.presents > n, presents, { timeout: 5000 });
+  check(await page.locator('#notice').isHidden() && await canvas.evaluate((c) => document.activeElement === c),
+        'Start again hides the notice and gives the canvas the focus');
   await page.mouse.move(...screenPoint(box, 201, 300));
   await page.mouse.move(...screenPoint(box, 200, 300));
   await page.keyboard.press('s');
   await page.keyboard.press('Control+c');
-  check(await showsScreen(page, sim.hit), '"*Break*" and the key wait show as on ulpa-sim');
-  const before = await page.locator('#status').textContent();
+  check(await showsScreen(page, sim.hit), 'after Start again, "*Break*" and the key wait show as on ulpa-sim');
+  const before = await page.locator('#notice').isVisible();
   await page.keyboard.press('x');
-  await page.waitForFunction(() => /exit code/.test(document.getElementById('status').textContent), null, { timeout: 5000 });
-  check(!/exit code/.test(before) && /exit code 0\b/.test(await page.locator('#status').textContent()),
+  check(!before && /exit code 0\b/.test(await notice(page)),
         'a key after "Hit any key to return to system" ends with exit code 0');
 
   // How the page shows an end on a failure (no failure is reachable through
@@ -159,8 +406,15 @@ try {
   await page.evaluate(() => ulpaPage.ended(255, '\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\n'));
   const report = page.locator('#report');
   check(await report.isVisible() && /Illegal function call/.test(await report.textContent()) &&
-        /exit code 255/.test(await page.locator('#status').textContent()), 'a failure report stays readable under the canvas');
+        /exit code 255/.test(await notice(page)), 'a failure report stays readable over the canvas');
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
+  dialogs.length = 0;
+  await page.reload();
+  await started(page);
+  check(dialogs.length === 0, 'after the end a reload asks nothing and starts the editor again');
+  await page.close();
+
+  await newcomer(browser);
 } finally {
   await browser.close();
   await server.close();

@@ -1,37 +1,26 @@
-// A static file server on 127.0.0.1 for the built page, on a port of its own.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize } from 'node:path';
+// The page's own server (platform/web/serve.py) on 127.0.0.1, on a free port:
+// the tests and measurements get the page as a user's browser gets it.
+import { spawn } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createInterface } from 'node:readline';
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
+const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'platform', 'web', 'serve.py');
 
 // Serves `dir`; resolves to { url, close() }.
 export function serve(dir) {
-  const server = createServer(async (req, res) => {
-    const path = new URL(req.url, 'http://127.0.0.1').pathname;
-    const file = normalize(join(dir, path === '/' ? 'index.html' : path));
-    if (!file.startsWith(normalize(dir))) {
-      res.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
+  const child = spawn('python3', [SERVER, '--quiet', dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
+    child.once('error', reject);
+    child.once('exit', (code) => reject(new Error(`serve.py ended with ${code} before it served`)));
+    createInterface({ input: child.stdout }).once('line', (url) => {
       resolve({
-        url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((done) => server.close(done)),
+        url,
+        close: () => new Promise((done) => {
+          if (child.exitCode !== null) return done();
+          child.once('exit', () => done());
+          child.kill();
+        }),
       });
     });
   });
