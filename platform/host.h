@@ -1,10 +1,14 @@
-// The host seam: everything the simulated PC needs from the world outside it.
+// The host seam: everything the simulated PC needs from the world outside it,
+// and everything of the PC the world outside may touch.
 //
 // Start here when you write a new host. The PC itself (video adapter, keyboard
 // BIOS, mouse driver, DOS) lives in machine.h and is shared by every host; a
 // host only shows the screen, delivers input, stores files and makes a sound.
-// Nine calls, nothing else. The window (sdl/), the script runner (sim/) and
-// anything later implement exactly this.
+// The whole contract is this file: the eight calls of Host, which the machine
+// makes, and the few accessors below it, which are all a host uses of the
+// machine. The window (sdl/), the script runner (sim/), the web page (web/)
+// and the null host (null_host.h, the smallest complete one) implement
+// exactly this.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +18,8 @@
 namespace ulpa::platform {
 
 class Machine;
+class Vga;
+class Keyboard;
 
 // What the program is waiting for when it hands control to the host.
 enum class Need {
@@ -36,9 +42,9 @@ public:
     // for good. The machine still holds the last picture.
     virtual void close_display(const Machine& pc) = 0;
 
-    // The program wants input (see Need). Feed it through pc.mouse and
-    // pc.keyboard; present pc.vga first if it changed. May block, and may throw
-    // HostQuit (machine.h) when the user closes the host.
+    // The program wants input (see Need). Feed it through move_mouse and
+    // keyboard_buffer; show the screen first if it changed (video). May block,
+    // and may throw HostQuit when the user closes the host.
     virtual void input(Machine& pc, Need need) = 0;
 
     // DOS file service, in DOS terms: each returns 0 or a DOS extended error
@@ -58,12 +64,34 @@ public:
     virtual void beep() = 0;
 };
 
-}  // namespace ulpa::platform
-
-namespace ulpa::platform {
-
 // Thrown by a host from input() when the user closes it (the window's close
 // button): the program takes its normal end, as on Esc.
 struct HostQuit {};
+
+// --- What a host may touch of the machine: these, and nothing else ---------
+// The rest of the machine is the program's, reached through its BIOS, driver
+// and DOS calls.
+
+// The screen: read its pixels (pixels, at), its mode and the colour of each
+// index as shown now (rgb); read where pixels were stored since this host
+// last showed it (changes), and clear that record once shown.
+Vga& video(Machine& pc);
+const Vga& video(const Machine& pc);
+
+// Where the physical mouse is now, in screen pixels, and its buttons (bit 0
+// left, bit 1 right, bit 2 middle). The driver reads it at the next sample.
+void move_mouse(Machine& pc, int x, int y, std::uint16_t buttons);
+
+// The keyboard buffer: type() puts a key in, waiting() tells whether any is
+// still unread. The program takes them.
+Keyboard& keyboard_buffer(Machine& pc);
+
+// Nobody can answer at this host's console (there is no display): the end
+// does not wait for a key.
+void redirect_console(Machine& pc);
+
+// The machine's fit-out, before the program starts: with or without a mouse
+// driver, with an adapter that has mode 12h or one that lacks it.
+void fit_out(Machine& pc, bool mouse_driver, bool mode12);
 
 }  // namespace ulpa::platform

@@ -197,7 +197,7 @@ public:
     void console_out(std::uint8_t byte);
 
     // DOS: standard input or output redirected away from the console. A host
-    // sets it when its console is not one a user can answer (no display).
+    // sets it (redirect_console) when nobody can answer its console.
     bool console_redirected = false;
 
     // DOS file service: 0 or a DOS extended error code.
@@ -210,5 +210,16 @@ public:
 private:
     void mouse_driver(const Registers& in, Registers& out);
 };
+
+// What a host may touch (host.h).
+inline Vga& video(Machine& pc) { return pc.vga; }
+inline const Vga& video(const Machine& pc) { return pc.vga; }
+inline void move_mouse(Machine& pc, int x, int y, std::uint16_t buttons) { pc.mouse.set(x, y, buttons); }
+inline Keyboard& keyboard_buffer(Machine& pc) { return pc.keyboard; }
+inline void redirect_console(Machine& pc) { pc.console_redirected = true; }
+inline void fit_out(Machine& pc, bool mouse_driver, bool mode12) {
+    pc.mouse.driver_installed = mouse_driver;
+    pc.vga.mode12_available = mode12;
+}
 
 }  // namespace ulpa::platform

@@ -1,6 +1,7 @@
 # The editor and the run-time reach the world only through the simulated PC:
 # their include lines and the symbols their libraries call are checked on
-# every build (cmake/check_walls.cmake).
+# every build; the hosts reach the machine only through the seam's accessors
+# (cmake/check_walls.cmake).
 if(CMAKE_NM)
   foreach(layer editor runtime)
     add_test(NAME walls.${layer}
@@ -8,6 +9,15 @@ if(CMAKE_NM)
                      -DSOURCES=${PROJECT_SOURCE_DIR}/${layer} -DLIBRARY=$<TARGET_FILE:ulpa_${layer}>
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
   endforeach()
+
+  add_test(NAME walls.hosts
+           COMMAND ${CMAKE_COMMAND} -DLAYER=host
+                   "-DSOURCES=${PROJECT_SOURCE_DIR}/platform/sdl;${PROJECT_SOURCE_DIR}/platform/sim;${PROJECT_SOURCE_DIR}/platform/web"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
+  add_test(NAME walls.check_sees_a_host_reach_in
+           COMMAND ${CMAKE_COMMAND} -DLAYER=host -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls/host
+                   "-DEXPECT=^pc.vga$;^pc.mouse$;^pc_->console_redirected$;^pc.keyboard$"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
 
   # A library that breaks every wall, to show that the check sees each breach.
   add_library(walls_fixture STATIC data/walls/reaches_outside.cpp)

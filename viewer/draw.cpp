@@ -55,7 +55,7 @@ ViewResult run_viewer(platform::Machine& pc, const PictureProgram& program, bool
                       std::function<void(const DrawOutcome&)> after_drawing) {
     run = Run{&program, wait_for_key, std::move(after_drawing), {}};
     // Nothing the program does asks for a user's answer at the end.
-    pc.console_redirected = true;
+    platform::redirect_console(pc);
     runtime::run_program(pc, "VIEW", view_program);
     ViewResult result = run.result;
     run = Run{};

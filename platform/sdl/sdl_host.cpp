@@ -61,7 +61,7 @@ bool SdlHost::refuse_display(const char* why, const char* detail) {
     std::fprintf(stderr, "%s: %s%s%s\n", name_.c_str(), why, detail ? ": " : "", detail ? detail : "");
     // Nobody can answer a question on a screen that never appeared: the
     // failure report goes to the terminal only, and nothing waits for a key.
-    if (pc_) pc_->console_redirected = true;
+    if (pc_) redirect_console(*pc_);
     return false;
 }
 
@@ -248,21 +248,21 @@ void SdlHost::input_mouse(Machine& pc) {
     for (;;) {
         if (quit_) throw HostQuit{};
         MouseState sample;
-        const InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
-        if (taken.mouse) pc.mouse.set(sample.x, sample.y, sample.buttons);
+        const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+        if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
         // Busy, or keys typed earlier still wait for the loop to poll them:
         // keep the loop running and show its work once per frame.
-        if (taken.any() || pc.keyboard.waiting()) {
-            if (frame_due() && stale(pc.vga)) present(pc.vga);
+        if (taken.any() || keyboard_buffer(pc).waiting()) {
+            if (frame_due() && stale(video(pc))) present(video(pc));
             return;
         }
         // Nothing new. Show what the program drew, then sleep until something
         // happens: the loop would only draw the same again.
         const int idle = tone_playing_ ? kToneWaitMs : kIdleWaitMs;
-        if (!stale(pc.vga)) {
+        if (!stale(video(pc))) {
             wait(idle);
         } else if (frame_due()) {
-            present(pc.vga);
+            present(video(pc));
             wait(idle);
         } else {
             wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - last_present_ms_)));
@@ -272,13 +272,13 @@ void SdlHost::input_mouse(Machine& pc) {
 
 void SdlHost::input_key(Machine& pc) {
     pump();
-    queue_.collapse(pc.keyboard);
+    queue_.collapse(keyboard_buffer(pc));
     for (;;) {
-        if (stale(pc.vga)) present(pc.vga);
-        if (pc.keyboard.waiting()) return;
+        if (stale(video(pc))) present(video(pc));
+        if (keyboard_buffer(pc).waiting()) return;
         if (quit_) throw HostQuit{};
         wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
-        queue_.collapse(pc.keyboard);
+        queue_.collapse(keyboard_buffer(pc));
     }
 }
 
@@ -287,8 +287,8 @@ void SdlHost::input_pause(Machine& pc) {
     const std::uint64_t end = SDL_GetTicks64() + kPauseMs;
     for (;;) {
         pump();
-        queue_.collapse(pc.keyboard);
-        if (stale(pc.vga)) present(pc.vga);
+        queue_.collapse(keyboard_buffer(pc));
+        if (stale(video(pc))) present(video(pc));
         const std::uint64_t now = SDL_GetTicks64();
         if (now >= end) return;
         wait(static_cast<int>(std::min<std::uint64_t>(end - now, tone_playing_ ? kToneWaitMs : kPauseMs)));

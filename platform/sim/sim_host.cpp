@@ -9,8 +9,7 @@ SimHost::SimHost(std::vector<Command> script, Options options, std::FILE* transc
     : script_(std::move(script)), options_(std::move(options)), transcript_(transcript) {}
 
 void SimHost::attach(Machine& pc) {
-    pc.mouse.driver_installed = !options_.no_mouse;
-    pc.vga.mode12_available = !options_.no_vga;
+    fit_out(pc, !options_.no_mouse, !options_.no_vga);
 }
 
 bool SimHost::open_display() { return true; }
@@ -18,7 +17,7 @@ bool SimHost::open_display() { return true; }
 void SimHost::close_display(const Machine& pc) {
     if (options_.final_dump.empty()) return;
     std::string error;
-    if (!write_dump(options_.final_dump, pc.vga, error)) throw OutputFailed{error};
+    if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{error};
 }
 
 bool SimHost::step(Machine& pc, Need need) {
@@ -27,7 +26,7 @@ bool SimHost::step(Machine& pc, Need need) {
     std::string error;
     switch (c.kind) {
         case Command::Kind::Mouse:
-            pc.mouse.set(c.x, c.y, c.buttons);
+            move_mouse(pc, c.x, c.y, c.buttons);
             break;
         case Command::Kind::Pass:
             // Samples are granted to the mouse only; a key wait skips them.
@@ -35,13 +34,13 @@ bool SimHost::step(Machine& pc, Need need) {
             break;
         case Command::Kind::Key:
         case Command::Kind::Type:
-            for (KeyPair k : c.keys) pc.keyboard.type(k);
+            for (KeyPair k : c.keys) keyboard_buffer(pc).type(k);
             break;
         case Command::Kind::Shot:
-            if (!write_png(c.file, pc.vga, 1, error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
+            if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
             break;
         case Command::Kind::Dump:
-            if (!write_dump(c.file, pc.vga, error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
+            if (!write_dump(c.file, video(pc), error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
             break;
     }
     return true;
@@ -55,7 +54,7 @@ void SimHost::input(Machine& pc, Need need) {
             --samples_;
             break;
         case Need::Key:
-            while (!pc.keyboard.waiting())
+            while (!keyboard_buffer(pc).waiting())
                 if (!step(pc, need)) throw ScriptEnded{};
             break;
         case Need::Pause:

@@ -47,8 +47,8 @@ void WebHost::close_display(const Machine&) {
 
 bool WebHost::take(Machine& pc) {
     MouseState sample;
-    const InputQueue::Taken taken = queue_.take(pc.keyboard, sample);
-    if (taken.mouse) pc.mouse.set(sample.x, sample.y, sample.buttons);
+    const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+    if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
     return taken.any();
 }
 
@@ -56,23 +56,23 @@ void WebHost::input(Machine& pc, Need need) {
     switch (need) {
         case Need::MouseSample:
             // A key left in the buffer is taken by the next pass's key poll.
-            if (take(pc) || pc.keyboard.waiting()) return;
-            present_if_changed(pc.vga);
+            if (take(pc) || keyboard_buffer(pc).waiting()) return;
+            present_if_changed(video(pc));
             page_.wait_for_input();
             take(pc);
             return;
         case Need::Key:
-            queue_.collapse(pc.keyboard);
-            if (pc.keyboard.waiting()) return;
-            present_if_changed(pc.vga);
+            queue_.collapse(keyboard_buffer(pc));
+            if (keyboard_buffer(pc).waiting()) return;
+            present_if_changed(video(pc));
             page_.wait_for_input();
-            queue_.collapse(pc.keyboard);
+            queue_.collapse(keyboard_buffer(pc));
             return;
         case Need::Pause:
             // The pause only lets typed-ahead keys arrive before they are
             // discarded; show what the program wrote and go on.
-            present_if_changed(pc.vga);
-            queue_.collapse(pc.keyboard);
+            present_if_changed(video(pc));
+            queue_.collapse(keyboard_buffer(pc));
             return;
     }
 }
