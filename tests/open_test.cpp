@@ -130,8 +130,41 @@ INSTANTIATE_TEST_SUITE_P(
                                  write_original("pictures/cat.bas");
                              },
                              "pictures/cat.bas", "pictures/cat.bas"},
+                    SaveBack{"ThroughASymbolicLink",
+                             [] {
+                                 std::filesystem::create_directory("real");
+                                 write_original("real/cat.bas");
+                                 std::filesystem::create_symlink("real/cat.bas", "link.bas");
+                             },
+                             "link.bas", "real/cat.bas"},
                     SaveBack{"NameWithoutTheUsualEnding", [] { write_original("cat.txt"); }, "cat.txt", "cat.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The save's rules hold for an opened file as for ulpa.bas: a link stays a
+// link, and the file it leads to keeps its mode, owner and group.
+TEST(Open, TheSaveKeepsTheLinkAndTheRights) {
+    TempDir dir;
+    std::filesystem::create_directory("real");
+    write_original("real/cat.bas");
+    ASSERT_EQ(::chmod("real/cat.bas", 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown("real/cat.bas", 1234, 4321), 0);
+    }
+    std::filesystem::create_symlink("real/cat.bas", "link.bas");
+
+    ASSERT_EQ(sim_open("link.bas", save_with_arrow_at(0, 41, "7")).exit_code, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.bas"));
+    EXPECT_EQ(std::filesystem::read_symlink("link.bas"), "real/cat.bas");
+    EXPECT_TRUE(read_file("real/cat.bas") == program_text(" 7", all_colours())) << "real/cat.bas was not saved";
+    struct stat st {};
+    ASSERT_EQ(::stat("real/cat.bas", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 4321u);
+    }
+}
 
 // A save that fails leaves the opened file as it was opened.
 TEST(Open, AFailedSaveKeepsTheOpenedFile) {
