@@ -1,0 +1,77 @@
+// Waits until a top-level X window of the given name shows a pixel that is
+// not black, and prints when that was, in nanoseconds since the epoch (the
+// clock `date +%s%N` reads). Polls about once a millisecond.
+//
+//   first_frame NAME [TIMEOUT_SECONDS]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+Window find(Display* d, const char* name) {
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(d, children[i], &title) && title) {
+            if (std::strcmp(title, name) == 0) found = children[i];
+            XFree(title);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool shows_something(Display* d, Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool seen = false;
+    for (int y = 0; y < a.height && !seen; y += 2)
+        for (int x = 0; x < a.width; x += 2)
+            if (XGetPixel(image, x, y) & 0xFFFFFF) {
+                seen = true;
+                break;
+            }
+    XDestroyImage(image);
+    return seen;
+}
+
+int ignore_errors(Display*, XErrorEvent*) { return 0; }  // the window may go away between two calls
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: first_frame NAME [TIMEOUT_SECONDS]\n");
+        return 2;
+    }
+    const double limit = argc > 2 ? std::atof(argv[2]) : 10;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "first_frame: cannot open the display\n");
+        return 1;
+    }
+    XSetErrorHandler(ignore_errors);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
+        const Window w = find(d, argv[1]);
+        if (w && shows_something(d, w)) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::fprintf(stderr, "first_frame: no window named %s showed anything\n", argv[1]);
+    return 1;
+}
