@@ -21,3 +21,11 @@ foreach(case esc close nodisplay open)
       $<TARGET_FILE:ulpa> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:x_close> ${CMAKE_CURRENT_BINARY_DIR}/window)
   set_tests_properties(window.${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+add_executable(shot_compare window/shot_compare.cpp)
+target_link_libraries(shot_compare PRIVATE PNG::PNG)
+add_test(NAME window.same_as_sim
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/same_as_sim.sh
+    $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>
+    ${CMAKE_CURRENT_BINARY_DIR}/window)
+set_tests_properties(window.same_as_sim PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
