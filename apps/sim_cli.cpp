@@ -1,0 +1,121 @@
+#include "apps/sim_cli.h"
+
+#include <iostream>
+#include <string_view>
+
+#include "apps/cli.h"
+#include "ulpa_version.h"
+
+namespace ulpa::apps {
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: ulpa-sim [OPTIONS] SCRIPT\n"
+    "Runs the ulpa picture editor on a simulated PC, with mouse, keyboard and\n"
+    "screen driven by SCRIPT (a file, or - for standard input). The console\n"
+    "transcript goes to standard output; ulpa.bas is written to the current\n"
+    "directory (with --open, FILE).\n"
+    "\n"
+    "Options:\n"
+    "  --no-mouse            no mouse driver is installed\n"
+    "  --no-vga              the display cannot provide mode 12h\n"
+    "  --disk-free BYTES     the disk takes at most BYTES bytes of file data\n"
+    "  --dos-fail OP:CODE    every DOS call OP (create, write, close) fails with\n"
+    "                        DOS error CODE; once for each OP\n"
+    "  --final-dump FILE     write the screen to FILE (dump format) as the\n"
+    "                        program ends\n"
+    "  --open FILE           start with the picture saved in FILE (a picture\n"
+    "                        program that ulpa-view --check accepts) and save\n"
+    "                        it back to FILE instead of ulpa.bas\n"
+    "  --help                show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Script commands, one a line (# starts a comment):\n"
+    "  mouse X Y [B]   the mouse is at (X, Y) with buttons B (1 left, 2 right, 4 middle)\n"
+    "  pass [N]        let the program take N more mouse samples (default 1)\n"
+    "  key NAME        one key: a character, Esc, Enter, Backspace, Tab, Space, Del,\n"
+    "                  Ins, Home, End, Left, Right, Up, Down, PgUp, PgDn, F1..F12,\n"
+    "                  Ctrl+C, Ctrl+Break, or code A S\n"
+    "  type TEXT       each character of TEXT as a key\n"
+    "  shot FILE       the screen as a 640 x 480 PNG\n"
+    "  dump FILE       the screen's colour indices as text\n"
+    "\n"
+    "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
+    "bad command line or script, or a FILE of --open that is missing, unreadable\n"
+    "or refused; 3 when the script ran out first.\n";
+
+// The bad command line reported; the program ends with its exit code.
+bool refuse(int& exit_code, const std::string& message) {
+    exit_code = usage_error("ulpa-sim", message);
+    return false;
+}
+
+// Help or the version written; the program ends well.
+bool answered(int& exit_code, std::string_view text) {
+    std::cout << text;
+    exit_code = 0;
+    return false;
+}
+
+bool parse_unsigned(std::string_view s, unsigned long long& out) { return parse_whole_number(s, ~0ULL, out); }
+
+}  // namespace
+
+bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exit_code) {
+    bool have_script = false;
+    for (int i = 1; i < argc; ++i) {
+        LongOption option(argv[i]);
+        const std::string& arg = option.name;
+        const std::string& value = option.value;
+        const bool has_value = option.has_value;
+        auto take_value = [&] { return option.take_value(argc, argv, i); };
+        if (arg == "--help") {
+            return answered(exit_code, kUsage);
+        } else if (arg == "--version") {
+            return answered(exit_code, ULPA_VERSION_TEXT("ulpa-sim"));
+        } else if (arg == "--no-mouse" && !has_value) {
+            line.options.no_mouse = true;
+        } else if (arg == "--no-vga" && !has_value) {
+            line.options.no_vga = true;
+        } else if (arg == "--disk-free") {
+            unsigned long long bytes = 0;
+            if (!take_value() || !parse_unsigned(value, bytes))
+                return refuse(exit_code, "--disk-free needs a number of bytes");
+            line.options.disk_free = bytes;
+        } else if (arg == "--dos-fail") {
+            if (!take_value()) return refuse(exit_code, "--dos-fail needs OP:CODE");
+            auto colon = value.find(':');
+            unsigned long long code = 0;
+            if (colon == std::string::npos || !parse_unsigned(value.substr(colon + 1), code) || code < 1 ||
+                code > 255)
+                return refuse(exit_code, "--dos-fail needs OP:CODE with CODE a DOS error from 1 to 255");
+            std::string op = value.substr(0, colon);
+            std::optional<int>* slot = op == "create" ? &line.options.fail_create
+                                       : op == "write" ? &line.options.fail_write
+                                       : op == "close" ? &line.options.fail_close
+                                                       : nullptr;
+            if (!slot) return refuse(exit_code, "--dos-fail: OP must be create, write or close");
+            if (slot->has_value()) return refuse(exit_code, "--dos-fail " + op + " given twice");
+            *slot = static_cast<int>(code);
+        } else if (arg == "--final-dump") {
+            if (!take_value() || value.empty()) return refuse(exit_code, "--final-dump needs a file name");
+            line.options.final_dump = value;
+        } else if (arg == "--open") {
+            if (line.open_path) return refuse(exit_code, "--open given twice");
+            if (!take_value() || value.empty()) return refuse(exit_code, "--open needs a file name");
+            line.open_path = value;
+        } else if (arg != "-" && arg.rfind("-", 0) == 0) {
+            return refuse(exit_code, "unknown option '" + arg + "'");
+        } else if (have_script) {
+            return refuse(exit_code, "only one SCRIPT may be given");
+        } else {
+            line.script_path = arg;
+            have_script = true;
+        }
+    }
+    if (!have_script) return refuse(exit_code, "no SCRIPT given");
+    return true;
+}
+
+}  // namespace ulpa::apps
