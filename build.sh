@@ -36,10 +36,13 @@ install_missing() {
 # package.json) for its test.
 WEB_PACKAGES=(emscripten chromium nodejs)
 
+# The web tools, and PACKAGES too when asked (--all), in one install.
 install_web_tools() {
-    install_missing "${WEB_PACKAGES[@]}"
+    local wanted=("${WEB_PACKAGES[@]}")
+    [ "${1:-}" = --all ] && wanted+=("${PACKAGES[@]}")
     # Debian's nodejs comes without npm; other builds of it bring their own.
-    command -v npm >/dev/null || install_missing npm
+    command -v npm >/dev/null || wanted+=(npm)
+    install_missing "${wanted[@]}"
 }
 
 # playwright-core runs only on the Node.js versions that package.json's
@@ -129,8 +132,7 @@ case "${1:-}" in
         ;;
     test)
         check_node
-        install_missing
-        install_web_tools
+        install_web_tools --all
         check_node
         jobs=$(nproc)
         stage "web build" build web
