@@ -159,7 +159,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "ulpa is a small editor for pixel pictures: 64 x 44 square cells on a\n"
     "640 x 480 screen in 16 colours. Paint cells with the mouse, pick a colour\n"
     "from the bar of swatches or from the picture itself, and save the picture\n"
-    "as ulpa.bas, a BASIC program that draws it again.\n"
+    "as ulpa.bas, a BASIC program that draws it again; open it later to go on\n"
+    "painting.\n"
     ".\n"
     "The package holds:\n")
 foreach(program ${ULPA_PROGRAMS})
