@@ -111,17 +111,18 @@ page_test() {
 # stay as committed; a crash, a sanitizer report or an input that hangs for
 # 10 s fails it and leaves the input in build-fuzz/.
 run_fuzzer() {
-    local target=$1 scratch
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
-    mkdir -p "$scratch/corpus"
+    local target=$1
+    # Not local: the clean-up runs when the stage's subshell ends.
+    fuzz_scratch=$(mktemp -d)
+    trap 'rm -rf "$fuzz_scratch"' EXIT
+    mkdir -p "$fuzz_scratch/corpus"
     if ! "./build-fuzz/fuzz/$target" -max_total_time=60 -timeout=10 -artifact_prefix=build-fuzz/ \
-            "$scratch/corpus" "fuzz/corpus/$target/" >"$scratch/log" 2>&1; then
-        tail -n 60 "$scratch/log"
+            "$fuzz_scratch/corpus" "fuzz/corpus/$target/" >"$fuzz_scratch/log" 2>&1; then
+        tail -n 60 "$fuzz_scratch/log"
         echo "fuzz target $target failed" >&2
         return 1
     fi
-    grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$fuzz_scratch/log" || true
 }
 
 case "${1:-}" in
