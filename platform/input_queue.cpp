@@ -46,7 +46,7 @@ InputQueue::Taken InputQueue::take(Keyboard& kb, MouseState& sample) {
         sample = pop().mouse;
         t.mouse = true;
     }
-    while (size_ > 0 && at(0).is_key) {
+    while (size_ > 0 && at(0).is_key && !kb.full()) {
         kb.type(pop().key);
         t.keys = true;
     }
@@ -55,15 +55,21 @@ InputQueue::Taken InputQueue::take(Keyboard& kb, MouseState& sample) {
 
 void InputQueue::collapse(Keyboard& kb) {
     bool had_mouse = lost_;
-    while (size_ > 0) {
+    lost_ = false;
+    while (size_ > 0 && !(at(0).is_key && kb.full())) {
         Entry e = pop();
         if (e.is_key)
             kb.type(e.key);
         else
             had_mouse = true;
     }
-    lost_ = false;
-    if (had_mouse) push({false, latest_, {}});
+    // Keys held back for want of room may have mouse states behind them; the
+    // newest of those is the latest state already.
+    if (!had_mouse || (size_ > 0 && !at(size_ - 1).is_key)) return;
+    if (size_ < kCapacity)
+        push({false, latest_, {}});
+    else
+        lost_ = true;
 }
 
 }  // namespace ulpa::platform

@@ -44,11 +44,12 @@ public:
     // The program reads the mouse. Keys at the front go into `kb` and no new
     // mouse state is given (the program sees them with the sample it already
     // has); otherwise the oldest mouse state goes into `sample`, and the keys
-    // that followed it, up to the next mouse state, into `kb`.
+    // that followed it, up to the next mouse state, into `kb`. Keys that find
+    // `kb` full wait here, in order, until the program has taken some.
     Taken take(Keyboard& kb, MouseState& sample);
 
     // The program is not reading the mouse: every key goes into `kb`, in
-    // order, and only the latest mouse state stays.
+    // order, as far as it has room, and only the latest mouse state stays.
     void collapse(Keyboard& kb);
 
     bool empty() const { return size_ == 0 && !lost_; }

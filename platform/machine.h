@@ -130,17 +130,53 @@ struct KeyPair {
     bool operator==(const KeyPair&) const = default;
 };
 
+// The keyboard BIOS's buffer of keys typed ahead, oldest first. A fixed ring,
+// so that typing allocates nothing while the program runs: a key offered to a
+// full ring is refused, and the keys before it stay as they were. A host whose
+// input is all known beforehand (a script) may lift the limit; the keys beyond
+// the ring then wait behind it in a list that grows.
 class Keyboard {
 public:
-    void type(KeyPair key) { buffer.push_back(key); }  // host side
-    bool waiting() const { return !buffer.empty(); }
+    static constexpr std::size_t kCapacity = 4096;
+
+    // Host side. False when the buffer is full and the key was refused.
+    bool type(KeyPair key) {
+        if (overflow_.empty() && size_ < kCapacity) {
+            ring_[(head_ + size_) % kCapacity] = key;
+            ++size_;
+            return true;
+        }
+        if (!unlimited_) return false;
+        overflow_.push_back(key);
+        return true;
+    }
+    void lift_limit() { unlimited_ = true; }
+    bool full() const { return !unlimited_ && size_ == kCapacity; }
+    std::size_t size() const { return size_ + overflow_.size(); }
+
+    bool waiting() const { return size_ > 0; }
+    // The oldest key; only while one is waiting.
     KeyPair take() {
-        KeyPair k = buffer.front();
-        buffer.pop_front();
+        const KeyPair k = ring_[head_];
+        head_ = (head_ + 1) % kCapacity;
+        --size_;
+        if (!overflow_.empty()) {
+            ring_[(head_ + size_) % kCapacity] = overflow_.front();
+            ++size_;
+            overflow_.pop_front();
+        }
         return k;
     }
-    void flush() { buffer.clear(); }
-    std::deque<KeyPair> buffer;
+    void flush() {
+        head_ = size_ = 0;
+        overflow_.clear();
+    }
+
+private:
+    std::array<KeyPair, kCapacity> ring_{};
+    std::size_t head_ = 0, size_ = 0;
+    bool unlimited_ = false;
+    std::deque<KeyPair> overflow_;
 };
 
 // The physical mouse as the host sees it, and the driver's view of it.

@@ -2,12 +2,17 @@
 // handling, and the promise that the running loop allocates nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 
 #include "editor/state.h"
+#include "platform/input_queue.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "runtime/program.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
 #include "tests/harness.h"
@@ -141,6 +146,118 @@ TEST(EventLoop, RunningLoopAllocatesNothing) {
     long few = count(10);
     long many = count(20000);
     EXPECT_EQ(few, many);
+}
+
+// A host like the window, without one: its events go through the window's
+// input queue into the machine's keyboard buffer, and it makes them up as the
+// program asks, allocating nothing itself. In the loop it moves and clicks the
+// mouse with a key after each move, or a burst of keys at once; each of the two
+// exports gets its share of keys at the prompt, typing and deleting, then Enter;
+// then Esc.
+class TypingHost : public platform::Host {
+public:
+    TypingHost(int loop_keys, int prompt_keys) : loop_left_(loop_keys), prompt_keys_(prompt_keys) {}
+
+    int keys = 0, exports = 0;
+
+    bool open_display() override { return true; }
+    void close_display(const platform::Machine&) override {}
+    void input(platform::Machine& pc, platform::Need need) override {
+        switch (need) {
+            case platform::Need::MouseSample: {
+                if (queue_.empty() && !platform::keyboard_buffer(pc).waiting()) next_in_the_loop();
+                platform::MouseState sample;
+                if (queue_.take(platform::keyboard_buffer(pc), sample).mouse)
+                    platform::move_mouse(pc, sample.x, sample.y, sample.buttons);
+                break;
+            }
+            case platform::Need::Key:
+                if (queue_.empty()) next_at_the_prompt();
+                queue_.collapse(platform::keyboard_buffer(pc));
+                break;
+            case platform::Need::Pause:
+                queue_.collapse(platform::keyboard_buffer(pc));
+                break;
+        }
+    }
+    int file_create(std::string_view, int& handle) override {
+        handle = 5;
+        return 0;
+    }
+    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
+        written = size;
+        return 0;
+    }
+    int file_close(int) override {
+        ++exports;
+        return 0;
+    }
+    void console_out(std::uint8_t) override {}
+    void beep() override {}
+
+private:
+    static constexpr int kBurst = 150;
+
+    void key(platform::KeyPair k) {
+        queue_.key(k);
+        ++keys;
+    }
+    void next_in_the_loop() {
+        ++round_;
+        if (loop_left_ > 0) {
+            const int n = std::min(kBurst, loop_left_);
+            loop_left_ -= n;
+            for (int i = 0; i < n; ++i) {
+                if (round_ % 2) queue_.mouse({100 + (round_ + i) % 400, 100 + i % 300, static_cast<std::uint16_t>(i % 2)});
+                key(platform::key_for_char('x'));  // no effect in the loop
+            }
+        } else if (exports_asked_ < 2) {
+            ++exports_asked_;
+            prompt_left_ = prompt_keys_;
+            key(platform::key_for_char('s'));
+        } else {
+            key(*platform::key_by_name("Esc"));
+        }
+    }
+    void next_at_the_prompt() {
+        if (prompt_left_ == 0) {
+            key(*platform::key_by_name("Enter"));
+            return;
+        }
+        const int n = std::min(kBurst, prompt_left_);
+        prompt_left_ -= n;
+        for (int i = 0; i < n; ++i) key(i % 2 ? *platform::key_by_name("Backspace") : platform::key_for_char('7'));
+    }
+
+    platform::InputQueue queue_;
+    int loop_left_, prompt_keys_, prompt_left_ = 0;
+    int exports_asked_ = 0, round_ = 0;
+};
+
+// The same two exports and the same end, with a few keys or some thousands at
+// the prompt and in the loop: keys typed ahead wait in a fixed buffer, so the
+// run allocates no more for more keys.
+TEST(EventLoop, TypingAllocatesNothing) {
+    struct Run {
+        long allocations;
+        int keys, exports, exit_code;
+    };
+    auto run = [](int loop_keys, int prompt_keys) {
+        TypingHost host(loop_keys, prompt_keys);
+        platform::Machine pc(host);
+        const long before = allocations.load();
+        const int exit_code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
+        return Run{allocations.load() - before, host.keys, host.exports, exit_code};
+    };
+    const Run few = run(10, 10);
+    const Run many = run(6000, 3000);
+    for (const Run& r : {few, many}) {
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exports, 2);
+    }
+    EXPECT_EQ(few.keys, 10 + 2 * (1 + 10 + 1) + 1);
+    EXPECT_EQ(many.keys, 6000 + 2 * (1 + 3000 + 1) + 1);
+    EXPECT_EQ(few.allocations, many.allocations);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(InputQueue, WhileTheMouseIsNotReadItCollapsesToTheLatestState) {
     q.mouse({5, 6, 0});
     Keyboard kb;
     q.collapse(kb);
-    ASSERT_EQ(kb.buffer.size(), 2u);
+    ASSERT_EQ(kb.size(), 2u);
     EXPECT_EQ(kb.take(), (KeyPair{'5', 6}));
     EXPECT_EQ(kb.take(), (KeyPair{13, 28}));
     Read r = read(q);
@@ -131,6 +131,96 @@ TEST(InputQueue, FullQueueBehindAKeyStillGivesTheLatestState) {
     }
     EXPECT_EQ(keys, std::vector<KeyPair>{kS});
     EXPECT_EQ(last, 7000);
+}
+
+KeyPair nth_key(std::size_t i) { return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}; }
+
+TEST(Keyboard, FixedRingKeepsTheOrderAroundItsEndAndRefusesWhenFull) {
+    Keyboard kb;
+    const std::size_t n = Keyboard::kCapacity;
+    std::size_t typed = 0, taken = 0;
+    // Fill it, take most, fill it again across the end of the ring.
+    for (; typed < n; ++typed) ASSERT_TRUE(kb.type(nth_key(typed)));
+    EXPECT_TRUE(kb.full());
+    EXPECT_FALSE(kb.type({'!', 2}));  // refused; the keys before it stay
+    for (; taken < n - 10; ++taken) ASSERT_EQ(kb.take(), nth_key(taken));
+    for (; typed < 2 * n - 10; ++typed) ASSERT_TRUE(kb.type(nth_key(typed)));
+    EXPECT_TRUE(kb.full());
+    EXPECT_FALSE(kb.type({'!', 2}));
+    EXPECT_EQ(kb.size(), n);
+    for (; kb.waiting(); ++taken) ASSERT_EQ(kb.take(), nth_key(taken));
+    EXPECT_EQ(taken, typed);
+    EXPECT_FALSE(kb.full());
+    kb.type(kS);
+    kb.flush();
+    EXPECT_FALSE(kb.waiting());
+    EXPECT_EQ(kb.size(), 0u);
+}
+
+TEST(Keyboard, LiftedLimitKeepsEveryKeyInOrder) {
+    Keyboard kb;
+    kb.lift_limit();
+    const std::size_t n = 3 * Keyboard::kCapacity + 5;
+    std::size_t typed = 0, taken = 0;
+    for (; typed < n; ++typed) ASSERT_TRUE(kb.type(nth_key(typed)));
+    EXPECT_FALSE(kb.full());
+    EXPECT_EQ(kb.size(), n);
+    // Taking and typing in turn while keys still wait behind the ring.
+    for (; taken < n / 2; ++taken) {
+        ASSERT_EQ(kb.take(), nth_key(taken));
+        if (taken % 3 == 0) {
+            ASSERT_TRUE(kb.type(nth_key(typed++)));
+        }
+    }
+    for (; kb.waiting(); ++taken) ASSERT_EQ(kb.take(), nth_key(taken));
+    EXPECT_EQ(taken, typed);
+    EXPECT_EQ(kb.size(), 0u);
+    for (std::size_t i = 0; i < n; ++i) kb.type(kS);
+    kb.flush();
+    EXPECT_EQ(kb.size(), 0u);
+    EXPECT_FALSE(kb.waiting());
+}
+
+TEST(InputQueue, KeysWaitWhileTheKeyboardBufferIsFull) {
+    // Room for one key at a time: each waits its turn, in order, none is lost.
+    for (bool collapsing : {false, true}) {
+        InputQueue q;
+        Keyboard kb;
+        std::size_t next = 0;
+        for (; next < Keyboard::kCapacity; ++next) kb.type(nth_key(next));
+        q.key(kS);
+        q.mouse({4, 5, 0});
+        q.key(kEsc);
+        MouseState sample{};
+        if (collapsing)
+            q.collapse(kb);
+        else
+            EXPECT_FALSE(q.take(kb, sample).any());
+        EXPECT_EQ(q.size(), 3u) << collapsing;
+        std::vector<KeyPair> keys;
+        auto make_room = [&] { keys.push_back(kb.take()); };
+        make_room();
+        if (collapsing) {
+            q.collapse(kb);
+            make_room();
+            q.collapse(kb);
+            EXPECT_EQ(read(q).sample, (MouseState{4, 5, 0})) << "the latest state stays";
+        } else {
+            EXPECT_TRUE(q.take(kb, sample).keys);
+            const auto taken = q.take(kb, sample);
+            EXPECT_TRUE(taken.mouse);
+            EXPECT_FALSE(taken.keys);
+            EXPECT_EQ(sample, (MouseState{4, 5, 0}));
+            make_room();
+            EXPECT_TRUE(q.take(kb, sample).keys);
+        }
+        EXPECT_TRUE(q.empty()) << collapsing;
+        while (kb.waiting()) keys.push_back(kb.take());
+        ASSERT_EQ(keys.size(), Keyboard::kCapacity + 2) << collapsing;
+        for (std::size_t i = 0; i < Keyboard::kCapacity; ++i) ASSERT_EQ(keys[i], nth_key(i)) << collapsing;
+        EXPECT_EQ(keys[Keyboard::kCapacity], kS) << collapsing;
+        EXPECT_EQ(keys[Keyboard::kCapacity + 1], kEsc) << collapsing;
+    }
 }
 
 }  // namespace

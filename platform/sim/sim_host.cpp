@@ -10,6 +10,8 @@ SimHost::SimHost(std::vector<Command> script, Options options, std::FILE* transc
 
 void SimHost::attach(Machine& pc) {
     fit_out(pc, !options_.no_mouse, !options_.no_vga);
+    // A script may type any number of keys at once; they all wait their turn.
+    keyboard_buffer(pc).lift_limit();
 }
 
 bool SimHost::open_display() { return true; }
