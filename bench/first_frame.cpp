@@ -30,18 +30,17 @@ Window find(Display* d, const char* name) {
     return found;
 }
 
+// Reads back only one row, a twelfth of the way down (the palette bar in
+// ulpa's first frame): a whole window a millisecond would keep the X server
+// busy and slow the very start it measures. A program presents its first
+// frame whole, so one row tells when it came.
 bool shows_something(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
-    XImage* image = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, w, 0, a.height / 12, static_cast<unsigned>(a.width), 1, AllPlanes, ZPixmap);
     if (!image) return false;
     bool seen = false;
-    for (int y = 0; y < a.height && !seen; y += 2)
-        for (int x = 0; x < a.width; x += 2)
-            if (XGetPixel(image, x, y) & 0xFFFFFF) {
-                seen = true;
-                break;
-            }
+    for (int x = 0; x < a.width && !seen; ++x) seen = (XGetPixel(image, x, 0) & 0xFFFFFF) != 0;
     XDestroyImage(image);
     return seen;
 }
