@@ -1,5 +1,5 @@
 // What the command-line tools share: how they take a long option's value,
-// refuse a command line and read a whole number from it.
+// end the reading of a command line early and read a whole number from it.
 #pragma once
 
 #include <iostream>
@@ -37,6 +37,19 @@ struct LongOption {
 inline int usage_error(std::string_view program, const std::string& message) {
     std::cerr << program << ": " << message << "\n" << "Try '" << program << " --help'.\n";
     return 2;
+}
+
+// How the reading of a command line ends early, false for the reader to
+// hand back: help or the version written (exit code 0), or a bad command
+// line reported (exit code 2).
+inline bool answered(int& exit_code, std::string_view text) {
+    std::cout << text;
+    exit_code = 0;
+    return false;
+}
+inline bool refused(std::string_view program, int& exit_code, const std::string& message) {
+    exit_code = usage_error(program, message);
+    return false;
 }
 
 // Decimal digits only (no sign, no blanks), at most `max`.

@@ -1,6 +1,5 @@
 #include "apps/sim_cli.h"
 
-#include <iostream>
 #include <string_view>
 
 #include "apps/cli.h"
@@ -45,18 +44,7 @@ constexpr char kUsage[] =
     "bad command line or script, or a FILE of --open that is missing, unreadable\n"
     "or refused; 3 when the script ran out first.\n";
 
-// The bad command line reported; the program ends with its exit code.
-bool refuse(int& exit_code, const std::string& message) {
-    exit_code = usage_error("ulpa-sim", message);
-    return false;
-}
-
-// Help or the version written; the program ends well.
-bool answered(int& exit_code, std::string_view text) {
-    std::cout << text;
-    exit_code = 0;
-    return false;
-}
+bool refuse(int& exit_code, const std::string& message) { return refused("ulpa-sim", exit_code, message); }
 
 bool parse_unsigned(std::string_view s, unsigned long long& out) { return parse_whole_number(s, ~0ULL, out); }
 

@@ -1,6 +1,5 @@
 #include "apps/view_cli.h"
 
-#include <iostream>
 #include <string_view>
 
 #include "apps/cli.h"
@@ -33,18 +32,7 @@ constexpr char kUsage[] =
     "--check; 1 when FILE is missing, unreadable or refused, the picture program\n"
     "stops with Overflow, or the PNG or the window fails; 2 for a bad command line.\n";
 
-// The bad command line reported; the program ends with its exit code.
-bool refuse(int& exit_code, const std::string& message) {
-    exit_code = usage_error("ulpa-view", message);
-    return false;
-}
-
-// Help or the version written; the program ends well.
-bool answered(int& exit_code, std::string_view text) {
-    std::cout << text;
-    exit_code = 0;
-    return false;
-}
+bool refuse(int& exit_code, const std::string& message) { return refused("ulpa-view", exit_code, message); }
 
 bool parse_scale(std::string_view s, int& out) {
     unsigned long long v = 0;
