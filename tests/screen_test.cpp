@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <regex>
 #include <span>
+#include <string>
 
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -116,9 +119,7 @@ TEST_P(FatalPrimitive, EndsWithTheReportAndExit255) {
 std::array<std::uint8_t, 374> big;
 std::array<std::uint8_t, 131> small;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FatalPrimitive,
-    testing::Values(
+const FailCase kFailCases[] = {
         FailCase{"RealAbove", [] { set_pixel(Real{32767.5f}, Real{0.f}, 1); }, "Overflow"},
         FailCase{"RealBelow", [] { fill_rectangle(Real{0.f}, Real{-32768.6f}, Real{1.f}, Real{1.f}, 1); }, "Overflow"},
         FailCase{"RealNaN", [] { read_pixel(Real{0.f}, Real{__builtin_nanf("")}); }, "Overflow"},
@@ -134,8 +135,29 @@ INSTANTIATE_TEST_SUITE_P(
                      save_block(0, 0, 9, 15, big);
                      restore_block(100, 465, big);
                  },
-                 "Illegal function call"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                 "Illegal function call"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FatalPrimitive, testing::ValuesIn(kFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The report's code address depends on the message alone, whichever call
+// failed, and each message has its own: four upper-case hexadecimal digits, a
+// colon and four more.
+TEST(FailureReport, AddressIsFixedForEachMessage) {
+    std::map<std::string, std::string> address_of;
+    for (const FailCase& c : kFailCases) {
+        SimRun r = run_in_graphics_mode(c.call, "key x\n");
+        const std::string head = std::string("\r\n") + c.message + " in line 0 of module ULPA     at address ";
+        ASSERT_EQ(r.transcript.substr(0, head.size()), head) << c.name;
+        const std::string address = r.transcript.substr(head.size(), 9);
+        EXPECT_TRUE(std::regex_match(address, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << c.name << ": " << address;
+        const auto [known, first] = address_of.emplace(c.message, address);
+        EXPECT_EQ(known->second, address) << c.name;
+    }
+    ASSERT_EQ(address_of.size(), 2u);
+    EXPECT_NE(address_of["Overflow"], address_of["Illegal function call"]);
+}
 
 TEST(Block, LayoutIsWidthHeightThenPlanesPerRow) {
     static std::array<std::uint8_t, 374> buf;
