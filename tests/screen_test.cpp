@@ -124,6 +124,9 @@ const FailCase kFailCases[] = {
         FailCase{"RealBelow", [] { fill_rectangle(Real{0.f}, Real{-32768.6f}, Real{1.f}, Real{1.f}, 1); }, "Overflow"},
         FailCase{"RealNaN", [] { read_pixel(Real{0.f}, Real{__builtin_nanf("")}); }, "Overflow"},
         FailCase{"SmallBuffer", [] { save_block(0, 0, 9, 15, small); }, "Illegal function call"},
+        // A block not wholly on the screen is refused, not clipped.
+        FailCase{"SaveBeyondTheRight", [] { save_block(635, 100, 644, 115, big); }, "Illegal function call"},
+        FailCase{"SaveAboveTheTop", [] { save_block(0, -1, 9, 14, big); }, "Illegal function call"},
         FailCase{"RestoreRight",
                  [] {
                      save_block(0, 0, 9, 15, big);
