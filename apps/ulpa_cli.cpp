@@ -1,0 +1,59 @@
+#include "apps/ulpa_cli.h"
+
+#include <iostream>
+
+#include "apps/cli.h"
+#include "ulpa_version.h"
+
+namespace ulpa::apps {
+
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: ulpa [OPTIONS] [FILE]\n"
+    "Paints a picture of 64 x 44 cells in 16 colours in a window; S or T saves\n"
+    "it as a BASIC program that draws it again. Without FILE the picture starts\n"
+    "black and is saved as ulpa.bas in the current directory; with FILE, a\n"
+    "picture saved before, the editor starts with that picture and saves it\n"
+    "back to FILE.\n"
+    "\n"
+    "Options:\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "  --          end of the options: FILE may begin with -\n"
+    "\n"
+    "Exit status: 0 when the editor ended normally; 255 after a failure report;\n"
+    "2 for a bad command line or a FILE that is missing, unreadable or refused.\n";
+
+}  // namespace
+
+bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, int& exit_code) {
+    auto refuse = [&](const std::string& message) {
+        exit_code = usage_error("ulpa", message);
+        return false;
+    };
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            const LongOption option(arg);
+            if (option.has_value && (option.name == "--help" || option.name == "--version"))
+                return refuse(option.name + " takes no value");
+            if (option.name == "--help" || option.name == "--version") {
+                std::cout << (option.name == "--help" ? kUsage : ULPA_VERSION_TEXT("ulpa"));
+                exit_code = 0;
+                return false;
+            }
+            return refuse("unknown option '" + option.name + "'");
+        } else if (line.file) {
+            return refuse("only one FILE may be given");
+        } else {
+            line.file = arg;
+        }
+    }
+    return true;
+}
+
+}  // namespace ulpa::apps

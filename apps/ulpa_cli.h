@@ -1,0 +1,18 @@
+// ulpa's command line: its options, its FILE and its help.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ulpa::apps {
+
+struct EditorCommandLine {
+    std::optional<std::string> file;  // the picture to start with and save back to
+};
+
+// Reads the command line into `line`. False when the program ends at once
+// with `exit_code`: after --help or --version (0), or after a bad command
+// line has been reported on standard error (2).
+bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, int& exit_code);
+
+}  // namespace ulpa::apps
