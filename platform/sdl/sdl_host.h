@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
 
     // The window while the display is open, else null (for tests).
     SDL_Window* window() const { return window_; }
+    // The areas of the window the last present handed to the window system (for tests).
+    std::span<const SDL_Rect> presented() const { return screen_.rects(); }
 
 private:
     bool refuse_display(const char* why, const char* detail);

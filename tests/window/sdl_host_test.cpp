@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -215,6 +216,26 @@ TEST_F(OffscreenHost, WholeProgramPaintsAndEndsOnEsc) {
     EXPECT_EQ(pc.vga.at(100, 100), 15);
     EXPECT_EQ(pc.vga.at(109, 109), 15);
     EXPECT_EQ(host.window(), nullptr);  // the start-up video mode closed the window
+}
+
+TEST_F(OffscreenHost, AfterTheFirstFrameOnlyTheChangedPixelsGoToTheWindowSystem) {
+    pc.pause();
+    ASSERT_EQ(host.presented().size(), 1u);  // the start: all of it
+    EXPECT_EQ(host.presented()[0].w, 640 * scale);
+    pc.vga.plot(3, 4, 4);
+    pc.vga.plot(639, 479, 2);
+    pc.pause();
+    ASSERT_EQ(host.presented().size(), 2u);
+    const SDL_Rect a = host.presented()[0], b = host.presented()[1];
+    EXPECT_EQ((std::array{a.x, a.y, a.w, a.h}), (std::array{3 * scale, 4 * scale, scale, scale}));
+    EXPECT_EQ((std::array{b.x, b.y, b.w, b.h}), (std::array{639 * scale, 479 * scale, scale, scale}));
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.vga, {scale, 0, 0}), "");
+    // New colours change every pixel: all of it again.
+    pc.vga.dac[0] = {0, 0, 20};
+    pc.pause();
+    ASSERT_EQ(host.presented().size(), 1u);
+    EXPECT_EQ(host.presented()[0].h, 480 * scale);
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.vga, {scale, 0, 0}), "");
 }
 
 TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) {
