@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,13 @@ inline bool answered(int& exit_code, std::string_view text) {
 inline bool refused(std::string_view program, int& exit_code, const std::string& message) {
     exit_code = usage_error(program, message);
     return false;
+}
+
+// The one operand a tool takes (its SCRIPT, its FILE); false for a second.
+inline bool take_operand(std::optional<std::string>& operand, const std::string& word) {
+    if (operand) return false;
+    operand = word;
+    return true;
 }
 
 // Decimal digits only (no sign, no blanks), at most `max`.

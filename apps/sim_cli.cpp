@@ -51,7 +51,7 @@ bool parse_unsigned(std::string_view s, unsigned long long& out) { return parse_
 }  // namespace
 
 bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exit_code) {
-    bool have_script = false;
+    std::optional<std::string> script;
     for (int i = 1; i < argc; ++i) {
         LongOption option(argv[i]);
         const std::string& arg = option.name;
@@ -95,14 +95,12 @@ bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exi
             line.open_path = value;
         } else if (arg != "-" && arg.rfind("-", 0) == 0) {
             return refuse(exit_code, "unknown option '" + arg + "'");
-        } else if (have_script) {
+        } else if (!take_operand(script, arg)) {
             return refuse(exit_code, "only one SCRIPT may be given");
-        } else {
-            line.script_path = arg;
-            have_script = true;
         }
     }
-    if (!have_script) return refuse(exit_code, "no SCRIPT given");
+    if (!script) return refuse(exit_code, "no SCRIPT given");
+    line.script_path = *script;
     return true;
 }
 

@@ -44,7 +44,7 @@ bool parse_scale(std::string_view s, int& out) {
 }  // namespace
 
 bool read_view_command_line(int argc, char** argv, ViewCommandLine& line, int& exit_code) {
-    bool have_file = false;
+    std::optional<std::string> file;
     bool have_scale = false;
     bool options_done = false;
 
@@ -80,13 +80,11 @@ bool read_view_command_line(int argc, char** argv, ViewCommandLine& line, int& e
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             return refuse(exit_code, "unknown option '" + arg + "'");
-        } else if (have_file) {
+        } else if (!take_operand(file, arg)) {
             return refuse(exit_code, "only one FILE may be given");
-        } else {
-            line.file = arg;
-            have_file = true;
         }
     }
+    if (file) line.file = *file;
     if (line.check && line.png) return refuse(exit_code, "--check and --png exclude each other");
     if (have_scale && !line.png) return refuse(exit_code, "--scale goes with --png");
     return true;
