@@ -40,6 +40,9 @@ constexpr char kUsage[] =
     "  shot FILE       the screen as a 640 x 480 PNG\n"
     "  dump FILE       the screen's colour indices as text\n"
     "\n"
+    "A script file is checked whole before the program starts; a script on\n"
+    "standard input is read as the program runs. Lines may be 65536 bytes long.\n"
+    "\n"
     "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
     "bad command line or script, or a FILE of --open that is missing, unreadable\n"
     "or refused; 3 when the script ran out first.\n";

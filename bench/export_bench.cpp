@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "editor/state.h"
@@ -54,7 +55,8 @@ void export_in(benchmark::State& state, const std::filesystem::path& base) {
         return;
     }
     std::filesystem::current_path(dir);
-    platform::sim::SimHost host({}, {}, nullptr);
+    std::istringstream no_script;
+    platform::sim::SimHost host(no_script, {}, nullptr);
     platform::Machine pc(host);
     host.attach(pc);
     running = &state;

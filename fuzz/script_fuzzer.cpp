@@ -1,32 +1,40 @@
-// ulpa-sim's script reader on arbitrary bytes: it either reads the script or
-// names a line of it that is wrong, with a message; it never crashes.
+// ulpa-sim's script reader on arbitrary bytes, one command a call: it either
+// reads the script or names a line of it that is wrong, with a message that
+// shows no control character; it never crashes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
+#include <sstream>
+#include <string>
 
 #include "platform/sim/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::optional<ulpa::platform::sim::ScriptError> error;
-    auto commands = ulpa::platform::sim::parse_script(text, error);
+    using ulpa::platform::sim::Command;
+    const std::string text(reinterpret_cast<const char*>(data), size);
     int lines = 0;
     for (char c : text) lines += c == '\n';
     if (!text.empty() && text.back() != '\n') ++lines;
-    if (error) {
-        if (error->line < 1 || error->line > lines || error->message.empty()) std::abort();
-        return 0;
-    }
+
+    std::istringstream in(text);
+    ulpa::platform::sim::ScriptInput input(in);
+    std::optional<ulpa::platform::sim::ScriptError> error;
     int previous = 0;
-    for (const auto& c : commands) {
-        if (c.line <= previous || c.line > lines) std::abort();
-        previous = c.line;
-        if (c.kind == ulpa::platform::sim::Command::Kind::Pass && c.count < 0) std::abort();
-        if ((c.kind == ulpa::platform::sim::Command::Kind::Shot || c.kind == ulpa::platform::sim::Command::Kind::Dump) &&
-            c.file.empty())
-            std::abort();
+    while (auto c = ulpa::platform::sim::parse_script(input, error)) {
+        if (c->line <= previous || c->line > lines || c->line != input.line) std::abort();
+        previous = c->line;
+        if (c->kind == Command::Kind::Pass && c->count < 0) std::abort();
+        if ((c->kind == Command::Kind::Shot || c->kind == Command::Kind::Dump) && c->file.empty()) std::abort();
+    }
+    if (error) {
+        if (error->line <= previous || error->line > lines || error->message.empty()) std::abort();
+        for (unsigned char b : error->message)
+            if (b < 0x20 || b == 0x7F) std::abort();
+        // Nothing is read past the bad line.
+        if (input.line != error->line) std::abort();
+    } else if (input.line != lines) {
+        std::abort();
     }
     return 0;
 }

@@ -156,13 +156,13 @@ int follow_links(std::string path, std::string& out, struct stat& st, bool& exis
             out = path;
             return 0;
         }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
         if (n < 0) return errno;
-        if (static_cast<std::size_t>(n) == link.size()) return ENAMETOOLONG;
-        link.resize(static_cast<std::size_t>(n));
-        if (link.empty()) return ENOENT;
-        path = link[0] == '/' ? link : directory_part(path) + link;
+        if (static_cast<std::size_t>(n) == sizeof link) return ENAMETOOLONG;
+        if (n == 0) return ENOENT;
+        const std::string_view to(link, static_cast<std::size_t>(n));
+        path = to[0] == '/' ? std::string(to) : directory_part(path).append(to);
     }
     return ELOOP;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,10 +148,8 @@ private:
 
 TEST(Export, ACellIsWrittenWithItsTopLeftPixel) {
     TempDir dir;
-    std::optional<platform::sim::ScriptError> error;
-    auto commands = platform::sim::parse_script("mouse 400 300\npass 4\n" + export_with("5") + kEnd, error);
-    ASSERT_FALSE(error);
-    PokingHost host(std::move(commands), {}, nullptr);
+    std::istringstream script_input("mouse 400 300\npass 4\n" + export_with("5") + kEnd);
+    PokingHost host(script_input, {}, nullptr);
     platform::Machine pc(host);
     host.attach(pc);
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
@@ -298,10 +297,8 @@ TEST(Export, RepeatedExportsWriteTheSameFile) {
     TempDir dir;
     std::string script = paint(9, 200, 200) + paint(3, 10, 40 + 1);
     for (int i = 0; i < 4; ++i) script += export_with("5");
-    std::optional<platform::sim::ScriptError> error;
-    auto commands = platform::sim::parse_script(script + kEnd, error);
-    ASSERT_FALSE(error);
-    RecordingHost host(std::move(commands), {}, nullptr);
+    std::istringstream script_input(script + kEnd);
+    RecordingHost host(script_input, {}, nullptr);
     platform::Machine pc(host);
     host.attach(pc);
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);

@@ -18,14 +18,20 @@
 namespace ulpa::test {
 
 SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Options options) {
-    std::optional<platform::sim::ScriptError> error;
-    auto commands = platform::sim::parse_script(script, error);
     SimRun run;
-    if (error) {
-        ADD_FAILURE() << "bad script, line " << error->line << ": " << error->message;
-        return run;
+    {
+        std::istringstream whole{std::string(script)};
+        platform::sim::ScriptInput check(whole);
+        std::optional<platform::sim::ScriptError> error;
+        while (platform::sim::parse_script(check, error)) {
+        }
+        if (error) {
+            ADD_FAILURE() << "bad script, line " << error->line << ": " << error->message;
+            return run;
+        }
     }
-    run.host = std::make_unique<platform::sim::SimHost>(std::move(commands), options, nullptr);
+    run.script = std::make_unique<std::istringstream>(std::string(script));
+    run.host = std::make_unique<platform::sim::SimHost>(*run.script, options, nullptr);
     run.host->keep_transcript();
     run.pc = std::make_unique<platform::Machine>(*run.host);
     run.host->attach(*run.pc);

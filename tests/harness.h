@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -19,6 +20,7 @@ struct SimRun {
     int exit_code = -1;          // the program's, or 3 when the script ran out
     bool script_ended = false;   // the script ran out while the program ran
     std::string transcript;      // every console byte
+    std::unique_ptr<std::istringstream> script;  // read by the host
     std::unique_ptr<platform::sim::SimHost> host;
     std::unique_ptr<platform::Machine> pc;  // the machine as the program left it
 

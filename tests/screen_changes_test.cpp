@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,7 @@ TEST(Vga, PlotRecordsOnlyAChangedPixelAndAGlyphAsOneRectangle) {
 // a host that shows the screen does.
 class WatchingHost : public platform::Host {
 public:
-    explicit WatchingHost(std::string_view script) : sim_(commands(script), {}, nullptr) {}
+    explicit WatchingHost(std::string_view script) : script_(std::string(script)), sim_(script_, {}, nullptr) {}
     void attach(platform::Machine& pc) { sim_.attach(pc); }
 
     bool open_display() override { return sim_.open_display(); }
@@ -110,12 +111,6 @@ public:
     std::vector<std::size_t> areas;  // the record's area at each look
 
 private:
-    static std::vector<platform::sim::Command> commands(std::string_view script) {
-        std::optional<platform::sim::ScriptError> error;
-        auto c = platform::sim::parse_script(script, error);
-        EXPECT_FALSE(error);
-        return c;
-    }
     void check(const platform::Vga& vga) {
         for (int y = 0; y < platform::kScreenHeight; ++y)
             for (int x = 0; x < platform::kScreenWidth; ++x) {
@@ -129,6 +124,7 @@ private:
         areas.push_back(area(vga.changes));
     }
 
+    std::istringstream script_;  // read by sim_
     platform::sim::SimHost sim_;
     std::array<std::uint8_t, platform::kScreenWidth * platform::kScreenHeight> shown_{};
 };

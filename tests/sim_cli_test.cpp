@@ -68,6 +68,46 @@ TEST(SimCli, ScriptFromStandardInput) {
     EXPECT_EQ(c.exit_code, 0);
 }
 
+TEST(SimCli, ScriptErrorsNameTheScriptAndShowItsBytesPrintably) {
+    struct Case {
+        std::string script;
+        std::string err;  // after "ulpa-sim: script.txt: "
+    };
+    const Case cases[] = {
+        {"pass\n\xef\xbb\xbfmouse 1 2\n", "line 2: unknown command '\\xef\\xbb\\xbfmouse'"},
+        {std::string("mo\0use 1 2\n", 11), "line 1: unknown command 'mo\\x00use'"},
+        {"key \x1b[A\n", "line 1: key: unknown key name '\\x1b[A'"},
+        {"key \xff\xfe\n", "line 1: key: unknown key name '\\xff\\xfe'"},
+        {"k\\x41y a\n", "line 1: unknown command 'k\\\\x41y'"},  // a backslash is doubled: no escape is ambiguous
+        {"key \xc3\xa4\xe2\x80\x8b\n", "line 1: key: unknown key name '\xc3\xa4\\xe2\\x80\\x8b'"},  // a zero width space
+        {"type " + std::string(70000, 'a') + "\n", "line 1: a line longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Command r = run_sim_binary("script.txt", c.script);
+        EXPECT_EQ(r.exit_code, 2) << c.err;
+        EXPECT_EQ(r.err, "ulpa-sim: script.txt: " + c.err + "\n");
+        EXPECT_EQ(r.out, "");  // a script file is checked before the program starts
+    }
+}
+
+TEST(SimCli, AScriptFromAPipeIsReadAsItComes) {
+    TempDir dir;
+    // The rest of the script comes only once the dump has been written, which
+    // a simulator that read the whole script first would wait for in vain.
+    Command r = run_command(
+        "( printf 'pass 2\\ndump a.txt\\n'; i=0; while [ ! -s a.txt ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done;"
+        " [ -s a.txt ] && printf 'key Esc\\npass\\n' ) | " +
+        std::string(ULPA_SIM_BINARY) + " -");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file("a.txt").size(), 480u * 641u);
+    // A bad line is met while the program runs: what came before it has run.
+    Command bad = run_sim_binary("- < script.txt", "pass 2\ndump b.txt\nbogus\n");
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_EQ(bad.err, "ulpa-sim: <stdin>: line 3: unknown command 'bogus'\n");
+    EXPECT_TRUE(std::filesystem::exists("b.txt"));
+}
+
 TEST(SimCli, ScriptRunningOutIsExit3) {
     TempDir dir;
     Command c = run_sim_binary("script.txt", "mouse 10 10\npass 4\n");

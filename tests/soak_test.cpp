@@ -37,14 +37,17 @@ public:
     platform::Machine* pc = nullptr;
     std::vector<runtime::Real> answers;
     int exports = 0;
-    long first_peak = 0, last_peak = 0;
+    long first_peak = 0, last_peak = 0;  // at the second export, and at the last
 
     int file_close(int handle) override {
         int code = SimHost::file_close(handle);
         EXPECT_EQ(code, 0);
         check(read_file("ulpa.bas"));
         ++exports;
-        (exports == 1 ? first_peak : last_peak) = peak_kb();
+        // The first two exports each take their own ways through the libraries
+        // (the first makes ulpa.bas, the second replaces it), and the heap's
+        // touched pages settle with them; from there on nothing may grow.
+        if (exports >= 2) (exports == 2 ? first_peak : last_peak) = peak_kb();
         return code;
     }
 
@@ -93,10 +96,8 @@ TEST(Soak, MillionPassesHundredExports) {
     }
     script += "key Esc\npass\n";
 
-    std::optional<platform::sim::ScriptError> error;
-    auto commands = platform::sim::parse_script(script, error);
-    ASSERT_FALSE(error);
-    CheckingHost host(std::move(commands), {}, nullptr);
+    std::istringstream script_input(script);
+    CheckingHost host(script_input, {}, nullptr);
     host.answers = answers;
     platform::Machine pc(host);
     host.pc = &pc;
@@ -105,7 +106,7 @@ TEST(Soak, MillionPassesHundredExports) {
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(host.exports, kExports);
-    std::printf("[ soak     ] peak resident set: %ld kB at the first export, %ld kB at the last\n", host.first_peak,
+    std::printf("[ soak     ] peak resident set: %ld kB at the second export, %ld kB at the last\n", host.first_peak,
                 host.last_peak);
     EXPECT_EQ(host.last_peak, host.first_peak) << "the process grew while the editor ran";
 }

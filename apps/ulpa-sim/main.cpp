@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -31,23 +30,35 @@ int main(int argc, char** argv) {
     if (line.open_path && !ulpa::apps::open_start_picture("ulpa-sim", *line.open_path)) return 2;
     const std::string& script_path = line.script_path;
 
-    std::string text;
-    if (script_path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else {
-        std::ifstream in(script_path, std::ios::binary);
-        if (!in) return usage_error("cannot read script '" + script_path + "': " + std::strerror(errno));
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    std::optional<sim::ScriptError> error;
-    auto script = sim::parse_script(text, error);
-    if (error) {
-        std::cerr << "ulpa-sim: " << (script_path == "-" ? "<stdin>" : script_path) << ": line " << error->line
-                  << ": " << error->message << "\n";
+    const std::string script_name = sim::printable(script_path == "-" ? "<stdin>" : script_path);
+    auto script_error = [&](int line, const std::string& message) {
+        std::fflush(stdout);
+        std::cerr << "ulpa-sim: " << script_name << ": ";
+        if (line > 0) std::cerr << "line " << line << ": ";
+        std::cerr << message << "\n";
         return 2;
+    };
+    std::ifstream file;
+    std::istream* script = &std::cin;
+    if (script_path != "-") {
+        file.open(script_path, std::ios::binary);
+        if (!file) return usage_error("cannot read script '" + script_name + "': " + std::strerror(errno));
+        script = &file;
+        // A script that can be read twice is checked whole before the program
+        // starts; one from a pipe is checked as it comes.
+        if (file.tellg() != std::streampos(-1)) {
+            sim::ScriptInput check(file);
+            std::optional<sim::ScriptError> error;
+            while (sim::parse_script(check, error)) {
+            }
+            if (error) return script_error(error->line, error->message);
+            if (file.bad()) return script_error(0, "cannot read the script");
+            file.clear();
+            file.seekg(0);
+        }
     }
 
-    sim::SimHost host(std::move(script), line.options, stdout);
+    sim::SimHost host(*script, line.options, stdout);
     Machine pc(host);
     host.attach(pc);
     int code = 0;
@@ -57,7 +68,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         std::cerr << "ulpa-sim: the script ran out while the program was still running\n";
         return 3;
+    } catch (const sim::ScriptFailed& f) {
+        return script_error(f.error.line, f.error.message);
     } catch (const sim::OutputFailed& f) {
+        if (f.line > 0) return script_error(f.line, f.message);
         std::fflush(stdout);
         std::cerr << "ulpa-sim: " << f.message << "\n";
         return 2;

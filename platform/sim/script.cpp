@@ -11,14 +11,24 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
+// The words of a line: no command takes more than four, so only that many
+// are kept, but all are counted. Nothing is allocated as the script is read.
+struct Words {
+    std::string_view at[4];
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](std::size_t i) const { return at[i]; }
+};
+
+Words words(std::string_view line) {
+    Words out;
     std::size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && blank(line[i])) ++i;
         std::size_t start = i;
         while (i < line.size() && !blank(line[i])) ++i;
-        if (i > start) out.push_back(line.substr(start, i - start));
+        if (i > start && out.count++ < std::size(out.at)) out.at[out.count - 1] = line.substr(start, i - start);
     }
     return out;
 }
@@ -43,22 +53,78 @@ std::optional<KeyPair> key_named(std::string_view name) {
     return std::nullopt;
 }
 
+// One line without its LF (and CR); false at the end of the input. A line
+// over the limit is read to its end but not kept.
+bool read_line(std::istream& in, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxScriptLine)
+            line.push_back(static_cast<char>(c));
+        else
+            too_long = true;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool prints_as_nothing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
 }  // namespace
 
-std::vector<Command> parse_script(std::string_view text, std::optional<ScriptError>& error) {
-    std::vector<Command> out;
-    int line_no = 0;
-    while (!text.empty() && !error) {
-        ++line_no;
-        auto nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+std::string printable(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        std::string_view rest = bytes;
+        char32_t c = 0;
+        next_utf8(rest, c);
+        const std::string_view one = bytes.substr(0, bytes.size() - rest.size());
+        // next_utf8 gives U+FFFD for a byte that starts no character.
+        const bool shown = !prints_as_nothing(c) && !(c == 0xFFFD && one != "\xEF\xBF\xBD") && one != "\\";
+        if (shown) {
+            out += one;
+        } else if (one == "\\") {
+            out += "\\\\";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            for (unsigned char b : one) {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        }
+        bytes = rest;
+    }
+    return out;
+}
 
+const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error) {
+    std::string& text = input.buffer;
+    bool too_long = false;
+    while (!error && read_line(*input.in, text, too_long)) {
+        const int line_no = ++input.line;
+        auto bad = [&](std::string message) { error = ScriptError{line_no, std::move(message)}; };
+        if (too_long) {
+            bad("a line longer than " + std::to_string(kMaxScriptLine) + " bytes");
+            break;
+        }
+        const std::string_view line = text;
         auto w = words(line);
         if (w.empty() || w[0][0] == '#') continue;
-        auto bad = [&](std::string message) { error = ScriptError{line_no, std::move(message)}; };
-        Command cmd{};
+        // Filled in place, so that its key list keeps the room it has.
+        Command& cmd = input.command;
+        cmd.keys.clear();
+        cmd.file.clear();
+        cmd.x = cmd.y = 0;
+        cmd.buttons = 0;
+        cmd.count = 0;
         cmd.line = line_no;
         const std::string_view name = w[0];
         if (name == "mouse") {
@@ -91,7 +157,7 @@ std::vector<Command> parse_script(std::string_view text, std::optional<ScriptErr
             } else if (auto k = key_named(w[1])) {
                 cmd.keys.push_back(*k);
             } else {
-                bad("key: unknown key name '" + std::string(w[1]) + "'");
+                bad("key: unknown key name '" + printable(w[1]) + "'");
             }
         } else if (name == "type") {
             cmd.kind = Command::Kind::Type;
@@ -112,11 +178,11 @@ std::vector<Command> parse_script(std::string_view text, std::optional<ScriptErr
             else
                 cmd.file = std::string(w[1]);
         } else {
-            bad("unknown command '" + std::string(name) + "'");
+            bad("unknown command '" + printable(name) + "'");
         }
-        if (!error) out.push_back(std::move(cmd));
+        if (!error) return &cmd;
     }
-    return out;
+    return nullptr;
 }
 
 }  // namespace ulpa::platform::sim

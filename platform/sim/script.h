@@ -1,10 +1,11 @@
-// The script language of the simulated PC: one command a line.
+// The script language of the simulated PC: one command a line, read as the
+// program runs, so that a script of any length takes the same memory.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -12,7 +13,7 @@
 namespace ulpa::platform::sim {
 
 struct Command {
-    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump } kind;
+    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump } kind = Kind::Pass;
     int line = 0;
     int x = 0, y = 0;
     std::uint16_t buttons = 0;
@@ -23,10 +24,28 @@ struct Command {
 
 struct ScriptError {
     int line;
-    std::string message;
+    std::string message;  // bytes of the script in it are shown printable
 };
 
-// Reads a whole script; on the first bad line, the error names it.
-std::vector<Command> parse_script(std::string_view text, std::optional<ScriptError>& error);
+// Where reading a script has got to.
+struct ScriptInput {
+    explicit ScriptInput(std::istream& in) : in(&in) {}
+    std::istream* in;
+    int line = 0;        // lines read so far
+    std::string buffer;  // the line being read, kept to be used again
+    Command command;     // the last command read
+};
+
+// The longest line a script may have, in bytes.
+constexpr std::size_t kMaxScriptLine = 65536;
+
+// Reads the next command, passing over empty lines and comments. The command
+// lives in `input` until the next call; null at the end of the script, and
+// null with `error` set at a bad line.
+const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error);
+
+// The bytes as a message may show them: control characters, bytes that are
+// not UTF-8 and characters that print as nothing become \xNN escapes.
+std::string printable(std::string_view bytes);
 
 }  // namespace ulpa::platform::sim

@@ -5,8 +5,8 @@
 
 namespace ulpa::platform::sim {
 
-SimHost::SimHost(std::vector<Command> script, Options options, std::FILE* transcript)
-    : script_(std::move(script)), options_(std::move(options)), transcript_(transcript) {}
+SimHost::SimHost(std::istream& script, Options options, std::FILE* transcript)
+    : script_(script), options_(std::move(options)), transcript_(transcript) {}
 
 void SimHost::attach(Machine& pc) {
     fit_out(pc, !options_.no_mouse, !options_.no_vga);
@@ -19,12 +19,15 @@ bool SimHost::open_display() { return true; }
 void SimHost::close_display(const Machine& pc) {
     if (options_.final_dump.empty()) return;
     std::string error;
-    if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{error};
+    if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{0, error};
 }
 
 bool SimHost::step(Machine& pc, Need need) {
-    if (next_ == script_.size()) return false;
-    const Command& c = script_[next_++];
+    std::optional<ScriptError> bad;
+    const Command* next = parse_script(script_, bad);
+    if (bad) throw ScriptFailed{*bad};
+    if (!next) return false;
+    const Command& c = *next;
     std::string error;
     switch (c.kind) {
         case Command::Kind::Mouse:
@@ -39,10 +42,10 @@ bool SimHost::step(Machine& pc, Need need) {
             for (KeyPair k : c.keys) keyboard_buffer(pc).type(k);
             break;
         case Command::Kind::Shot:
-            if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
+            if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{c.line, error};
             break;
         case Command::Kind::Dump:
-            if (!write_dump(c.file, video(pc), error)) throw OutputFailed{"line " + std::to_string(c.line) + ": " + error};
+            if (!write_dump(c.file, video(pc), error)) throw OutputFailed{c.line, error};
             break;
     }
     return true;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/host.h"
 #include "platform/posix_files.h"
@@ -24,14 +23,21 @@ struct Options {
 // The script ran out while the program still wanted input.
 struct ScriptEnded {};
 
+// A line of the script, met while the program ran, is wrong.
+struct ScriptFailed {
+    ScriptError error;
+};
+
 // A shot or dump could not be written.
 struct OutputFailed {
-    std::string message;
+    int line;             // the script's, or 0 for the final dump
+    std::string message;  // names the file
 };
 
 class SimHost : public Host {
 public:
-    SimHost(std::vector<Command> script, Options options, std::FILE* transcript);
+    // The script is read as the program asks for input; it must outlive the host.
+    SimHost(std::istream& script, Options options, std::FILE* transcript);
 
     // Sets up the machine as the options say; call before the program runs.
     void attach(Machine& pc);
@@ -53,8 +59,7 @@ private:
     // Runs the next command; false when none is left.
     bool step(Machine& pc, Need need);
 
-    std::vector<Command> script_;
-    std::size_t next_ = 0;
+    ScriptInput script_;
     long long samples_ = 0;  // granted by pass, not yet taken
     Options options_;
     std::FILE* transcript_;  // may be null
