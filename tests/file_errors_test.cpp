@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,7 @@ TEST(FileSystemSave, TheRefusalReachesTheUserAsPathFileAccessError) {
     std::string why;
     auto user = other_user(why);
     if (!user) GTEST_SKIP() << why;
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is not installed";
     TempDir dir;
     ASSERT_EQ(::chmod(".", 0777), 0);
     put_file("ulpa.bas", "root's picture\r\n");
