@@ -13,8 +13,15 @@
 // split into the browser's delivery of the event to the page's handler and the
 // page's own work (the program's passes and the canvas update). The page's part
 // must never take more than 5 ms, the whole way 5 ms in 9 presses of 10.
-import { readFileSync, readdirSync } from 'node:fs';
-import { resolve } from 'node:path';
+//
+// Load is from the start of the navigation to the first frame on the canvas,
+// each load in a fresh browser context (nothing cached), served by the page's
+// own server; side by side, alternating, with a trivial page that only puts a
+// whole 640 x 480 frame on its canvas, at once and on each pointer event. The
+// median over LOADS loads of each must stay under 1.5 times the trivial page's.
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { serve } from '../tests/web/serve.mjs';
 import { browserOptions, playwrightChromium, screenPoint } from '../tests/web/chromium.mjs';
 
@@ -23,6 +30,28 @@ const chromium = await playwrightChromium();
 const webDir = resolve(process.argv[2] || 'build-web/web');
 const seconds = Number(process.argv[3] || 5);
 const TICKS = 100;  // clock ticks per second (USER_HZ) on Linux
+const LOADS = 21;
+const LOAD_GOAL = 1.5;
+
+// The floor for loading: as little as a page can do to show a frame.
+const TRIVIAL = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>trivial</title><link rel="icon" href="data:,"></head>
+<body style="margin:0;background:#2a2a2a">
+<canvas id="screen" width="640" height="480" style="display:block;margin:8px auto 0"></canvas>
+<script>
+  var context = document.getElementById('screen').getContext('2d', { alpha: false });
+  var frame = new ImageData(640, 480);
+  for (var i = 0; i < frame.data.length; i += 4) frame.data[i + 3] = 255;
+  function put() {
+    context.putImageData(frame, 0, 0);
+    if (!window.firstFrameAt) window.firstFrameAt = performance.now();
+  }
+  document.addEventListener('pointermove', put);
+  document.addEventListener('pointerdown', put);
+  put();
+</script>
+</body></html>
+`;
 
 function stat(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
@@ -59,7 +88,11 @@ async function cpuOver(pids, page, ms) {
   return { percent: (100 * ticks) / TICKS / elapsed, ticks, elapsed };
 }
 
-const server = await serve(webDir);
+// The built page and the trivial one in one folder, served by one server.
+const served = mkdtempSync(join(tmpdir(), 'ulpa-bench-'));
+cpSync(webDir, served, { recursive: true });
+writeFileSync(join(served, 'trivial.html'), TRIVIAL);
+const server = await serve(served);
 const browserServer = await chromium.launchServer(browserOptions());
 const browser = await chromium.connect(browserServer.wsEndpoint());
 try {
@@ -104,6 +137,25 @@ try {
     await page.mouse.up();
     await page.waitForTimeout(30);
   }
+  // Cold loads, alternating between the two pages.
+  const loads = { ulpa: [], trivial: [] };
+  const sent = {};
+  for (let i = 0; i < LOADS; i++) {
+    for (const [name, path, first] of [['ulpa', '', 'window.ulpaStats && window.ulpaStats.firstPresentAt'],
+                                       ['trivial', 'trivial.html', 'window.firstFrameAt']]) {
+      const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+      const p = await context.newPage();
+      await p.goto(server.url + path);
+      await p.waitForFunction(first);
+      loads[name].push(await p.evaluate(first));
+      sent[name] = await p.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .reduce((bytes, e) => bytes + e.transferSize, 0));
+      await context.close();
+    }
+  }
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const loadRatio = median(loads.ulpa) / median(loads.trivial);
+
   const figures = (pick) => {
     const v = presses.map(pick).sort((a, b) => a - b);
     const q = (f) => v[Math.min(v.length - 1, Math.floor(f * v.length))].toFixed(2);
@@ -120,16 +172,22 @@ try {
   const show = (what, c) => console.log(`${what}: ${c.percent.toFixed(2)}% of one core (${c.ticks} ticks in ${c.elapsed.toFixed(1)} s)`);
   show('idle, mouse resting on the canvas', resting);
   show('idle, left button held still on the canvas', held);
+  for (const name of ['ulpa', 'trivial'])
+    console.log(`load to first frame, ${name === 'ulpa' ? 'the page' : 'trivial page'} (${LOADS} cold loads): median ` +
+                `${median(loads[name]).toFixed(1)} ms, min ${Math.min(...loads[name]).toFixed(1)} ms, ` +
+                `${(sent[name] / 1024).toFixed(1)} KB sent`);
+  console.log(`load ratio: ${loadRatio.toFixed(2)}x the trivial page (goal under ${LOAD_GOAL}x)`);
   console.log(`press to canvas (${presses.length} presses): ${total.text}`);
   console.log(`  browser, event made to the page's handler: ${delivery.text}`);
   console.log(`  page, handler to the canvas updated: ${handling.text}`);
   // The page's own part must always be in time; the browser's delivery under
   // automation has rare slow ones, so the whole way is judged at 90%.
-  const ok = resting.percent <= 1 && held.percent <= 1 && total.p90 <= 5 && handling.max <= 5;
+  const ok = resting.percent <= 1 && held.percent <= 1 && total.p90 <= 5 && handling.max <= 5 && loadRatio < LOAD_GOAL;
   console.log(ok ? 'targets met' : 'TARGETS MISSED');
   process.exitCode = ok ? 0 : 1;
 } finally {
   await browser.close();
   await browserServer.close();
   await server.close();
+  rmSync(served, { recursive: true, force: true });
 }

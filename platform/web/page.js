@@ -7,7 +7,7 @@ var ulpaPage = (function () {
   var CANVAS_TOP = 40;    // the left button paints below this row, and picks on it and above
   var MARGIN = 8;         // CSS pixels around the picture and between it and the help
   var canvas = document.getElementById('screen');
-  var context = canvas.getContext('2d', { alpha: false });  // the picture as shown, in device pixels
+  var context = canvas.getContext('2d', { alpha: false });
   var stage = document.getElementById('stage');
   var notice = document.getElementById('notice');
   var message = document.getElementById('message');
@@ -46,15 +46,21 @@ var ulpaPage = (function () {
     return 1;
   }
 
-  // Where the picture lies on the canvas, in device pixels of the canvas.
+  // Two ways to show the screen. Where the picture's size in CSS pixels is
+  // whole, the canvas is the screen itself, 640 x 480, and the browser scales
+  // it by whole device pixels: the quickest way, and the usual one. Elsewhere
+  // (a ratio of 1.5 or 3, a picture shown at a fraction) the screen lives in
+  // `frame`, and the canvas holds the device's own pixels, with the picture
+  // drawn onto them block by block.
+  var direct = true;
+  var frame = null, frameContext = null;
+  // Where the picture lies on the canvas, in the canvas's own pixels.
   var picture = { x: 0, y: 0, width: WIDTH, height: HEIGHT };
-  var frame = document.createElement('canvas');  // the screen itself, 640 x 480
-  frame.width = WIDTH;
-  frame.height = HEIGHT;
-  var frameContext = frame.getContext('2d', { alpha: false });
 
-  // The picture from the frame onto the canvas, each screen pixel a block of
-  // whole device pixels.
+  function screenCanvas() { return direct ? canvas : frame; }
+
+  // Part of the frame onto the canvas, each screen pixel a block of whole
+  // device pixels.
   function show(x, y, width, height) {
     var sx = picture.width / WIDTH, sy = picture.height / HEIGHT;
     context.drawImage(frame, x, y, width, height,
@@ -86,10 +92,24 @@ var ulpaPage = (function () {
     stage.style.width = cssWidth + 'px';
     stage.style.marginLeft = left + 'px';
     stage.style.marginTop = top + 'px';
+
     var deviceWidth = Math.round(cssWidth * ratio), deviceHeight = Math.round(cssHeight * ratio);
-    if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
-      canvas.width = deviceWidth;   // clears the canvas, and its settings
-      canvas.height = deviceHeight;
+    var fits = scale.over === 1 && deviceWidth === pictureWidth && deviceHeight === pictureHeight;
+    if (fits && direct) return;
+    if (!frame) {
+      frame = document.createElement('canvas');
+      frame.width = WIDTH;
+      frame.height = HEIGHT;
+      frameContext = frame.getContext('2d', { alpha: false });
+    }
+    if (direct) frameContext.drawImage(canvas, 0, 0);  // the screen so far, before the canvas is resized
+    direct = fits;
+    canvas.width = direct ? WIDTH : deviceWidth;  // clears the canvas, and its settings
+    canvas.height = direct ? HEIGHT : deviceHeight;
+    if (direct) {
+      picture = { x: 0, y: 0, width: WIDTH, height: HEIGHT };
+      context.drawImage(frame, 0, 0);
+      return;
     }
     picture = { x: Math.floor((deviceWidth - pictureWidth) / 2), y: Math.floor((deviceHeight - pictureHeight) / 2),
                 width: pictureWidth, height: pictureHeight };
@@ -228,8 +248,8 @@ var ulpaPage = (function () {
     },
     present: function (rgba, x, y, width, height) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
-      frameContext.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
-      show(x, y, width, height);
+      screenCanvas().getContext('2d').putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
+      if (!direct) show(x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
       if (!stats.firstPresentAt) stats.firstPresentAt = stats.lastPresentAt;
@@ -240,11 +260,13 @@ var ulpaPage = (function () {
       wake = wakeUp;
     },
     blank: function () {
-      frameContext.fillStyle = '#000';
-      frameContext.fillRect(0, 0, WIDTH, HEIGHT);
-      show(0, 0, WIDTH, HEIGHT);
+      var screen = screenCanvas().getContext('2d');
+      screen.fillStyle = '#000';
+      screen.fillRect(0, 0, WIDTH, HEIGHT);
+      if (!direct) show(0, 0, WIDTH, HEIGHT);
     },
-    frame: frame,
+    // The screen as the program last showed it, 640 x 480.
+    screen: screenCanvas,
     pictureBox: pictureBox,
     download: function (name, bytes) {
       var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));

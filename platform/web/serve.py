@@ -88,6 +88,10 @@ def handler_for(root, compressed):
     class Handler(http.server.BaseHTTPRequestHandler):
         server_version = 'ulpa-serve'
         protocol_version = 'HTTP/1.1'
+        # The head and the body go out as two writes: with Nagle's algorithm
+        # the body would wait for the head's acknowledgement, which the
+        # browser delays by up to 40 ms.
+        disable_nagle_algorithm = True
 
         def do_GET(self):
             self.answer(send_body=True)

@@ -71,7 +71,7 @@ async function showsScreen(page, dump) {
     await page.waitForFunction((expected) => {
       const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
                        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-      const c = ulpaPage.frame;
+      const c = ulpaPage.screen();
       const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
       for (let i = 0; i < expected.length; i++) {
         const rgb = palette[parseInt(expected[i], 16)];
@@ -241,12 +241,12 @@ async function newcomer(browser) {
     await page.touchscreen.tap(...screenPoint(p.box, 485, 20));
     await page.touchscreen.tap(...screenPoint(p.box, 105, 105));
     const painted = await page.waitForFunction(() => {
-      const d = ulpaPage.frame.getContext('2d').getImageData(100, 100, 5, 5).data;  // the arrow covers the rest
+      const d = ulpaPage.screen().getContext('2d').getImageData(100, 100, 5, 5).data;  // the arrow covers the rest
       return d.every((v, i) => v === [255, 85, 85, 255][i % 4]);
     }, null, { timeout: 5000 }).then(() => true, () => false);
     check(painted, 'on the phone a tap on a swatch and one on a cell paint the cell in that colour');
   });
-  for (const dpr of [1.5, 1.75]) {
+  for (const dpr of [1.5, 1.75, 2]) {
     await inContext(browser, { viewport: { width: 1000, height: 760 }, deviceScaleFactor: dpr }, async (page) => {
       await page.goto(server.url);
       await started(page);
@@ -328,6 +328,7 @@ try {
   const box = await page.evaluate(() => ulpaPage.pictureBox());
   check(box.width % 640 === 0 && box.width / 640 === box.height / 480, `canvas scaled by whole pixels (${box.width} x ${box.height})`);
   check(await canvas.evaluate((c) => getComputedStyle(c).cursor) === 'none', 'no browser cursor over the canvas');
+  await crispPicture(page, 'scale 2 at ratio 1');
 
   const button = (b) => (b === 2 ? 'right' : 'left');
   let held = 0;
