@@ -143,7 +143,8 @@ try {
   for (let i = 0; i < LOADS; i++) {
     for (const [name, path, first] of [['ulpa', '', 'window.ulpaStats && window.ulpaStats.firstPresentAt'],
                                        ['trivial', 'trivial.html', 'window.firstFrameAt']]) {
-      const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+      // The window a newcomer is likely to have.
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
       const p = await context.newPage();
       await p.goto(server.url + path);
       await p.waitForFunction(first);
