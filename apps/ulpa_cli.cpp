@@ -1,7 +1,5 @@
 #include "apps/ulpa_cli.h"
 
-#include <iostream>
-
 #include "apps/cli.h"
 #include "ulpa_version.h"
 
@@ -28,10 +26,7 @@ constexpr char kUsage[] =
 }  // namespace
 
 bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, int& exit_code) {
-    auto refuse = [&](const std::string& message) {
-        exit_code = usage_error("ulpa", message);
-        return false;
-    };
+    auto refuse = [&](const std::string& message) { return refused("ulpa", exit_code, message); };
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -41,16 +36,11 @@ bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, in
             const LongOption option(arg);
             if (option.has_value && (option.name == "--help" || option.name == "--version"))
                 return refuse(option.name + " takes no value");
-            if (option.name == "--help" || option.name == "--version") {
-                std::cout << (option.name == "--help" ? kUsage : ULPA_VERSION_TEXT("ulpa"));
-                exit_code = 0;
-                return false;
-            }
+            if (option.name == "--help") return answered(exit_code, kUsage);
+            if (option.name == "--version") return answered(exit_code, ULPA_VERSION_TEXT("ulpa"));
             return refuse("unknown option '" + option.name + "'");
-        } else if (line.file) {
+        } else if (!take_operand(line.file, arg)) {
             return refuse("only one FILE may be given");
-        } else {
-            line.file = arg;
         }
     }
     return true;
