@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/sdl/x11_errors.h"
 
 namespace ulpa::platform::sdl {
 
@@ -76,6 +77,7 @@ bool SdlHost::open_display() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return refuse_display("no display to open a window on (is DISPLAY set?)", nullptr);
     }
+    tolerate_messages_to_a_closed_window();
 
     int scale = kDefaultScale;
     SDL_Rect usable;
