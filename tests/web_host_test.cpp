@@ -307,6 +307,36 @@ TEST(WebHost, TranscriptReadsAsText) {
               "\nIllegal function call\nHiirtä ei löytynyt!\n");
 }
 
+// The page opens another picture while the editor waits: the program takes
+// its normal end at once, whatever it waits for, and no further input reaches it.
+TEST(WebHost, QuitEndsTheProgramAtItsNextWait) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<void(WebHost&)>> turns;
+    };
+    const std::vector<Case> cases = {
+        {"waiting for the mouse", {[](WebHost& h) { h.mouse({100, 100, 0}); }, [](WebHost& h) { h.quit(); }}},
+        {"at the point-size prompt",
+         {[](WebHost& h) { h.key({'s', 31}); }, [](WebHost& h) { h.key({'5', 6}); }, [](WebHost& h) { h.quit(); }}},
+        {"with keys still queued", {[](WebHost& h) {
+             h.quit();
+             h.key({'s', 31});
+         }}},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.pc.set_video_mode(platform::kTextMode);
+        r.page.script = true;
+        for (const auto& turn : c.turns) r.page.turns.push_back([&r, turn] { turn(r.host); });
+        int code = -1;
+        ASSERT_NO_THROW(code = runtime::run_program(r.pc, "ULPA", editor::ulpa_main)) << c.name;
+        EXPECT_EQ(code, 0) << c.name;
+        EXPECT_TRUE(r.page.turns.empty()) << c.name;
+        EXPECT_TRUE(r.page.downloads.empty()) << c.name;
+        EXPECT_EQ(r.page.log.substr(r.page.log.size() - 6), "blank ") << c.name;
+    }
+}
+
 // The editor on the web host, driven the way the page drives it, against the
 // same actions on the simulated PC.
 TEST(WebHost, TheEditorRunsAsOnTheSimulator) {

@@ -20,11 +20,6 @@ namespace text = editor::picture_program;
 constexpr std::string_view kSizePrefix = text::kPointSizePrefix;
 constexpr std::string_view kDataPrefix = text::kDataPrefix;
 
-// How much of a file is read. Every picture program is below 9000 bytes, and
-// the reader stops at the first problem, which in a longer file always lies
-// well inside this much.
-constexpr std::size_t kReadLimit = 64 * 1024;
-
 // At most this many bytes of the text around a problem are shown.
 constexpr std::size_t kShown = 24;
 

@@ -35,6 +35,11 @@ constexpr int kRows = 44;
 constexpr int kLines = 53;
 constexpr int kFirstDataLine = 10;
 
+// How much of a file is read. Every picture program is below 9000 bytes, and
+// the reader stops at the first problem, which in a longer file always lies
+// well inside this much.
+constexpr std::size_t kReadLimit = 64 * 1024;
+
 struct PictureProgram {
     runtime::Real point_size = 0;  // `pistekoko`, line 2
     // Colour code 0..15 of cell (c, r), row r from the DATA line 10 + r.

@@ -1,11 +1,73 @@
 // ulpa in a web page: the editor on the simulated PC, shown on the page's canvas.
+//
+// The page can hand over a saved picture (its Open control, or a file dropped
+// on it): the file is read as ulpa-view --check reads it, and an accepted one
+// starts the editor again with that picture, saving under the file's name.
+#include <emscripten.h>
+
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "editor/state.h"
 #include "platform/machine.h"
 #include "platform/web/browser_page.h"
 #include "platform/web/web_host.h"
 #include "runtime/program.h"
+#include "viewer/picture_program.h"
+
+namespace {
+
+using namespace ulpa;
+
+// The file the page hands over: its name (UTF-8, NUL-ended) and its first
+// bytes, as much as the reader ever reads.
+char file_name[1024];
+std::array<std::uint8_t, viewer::kReadLimit> file_bytes;
+
+// The last file the reader accepted, until the page opens it.
+viewer::PictureProgram checked;
+std::string checked_name;
+bool checked_ready = false;
+bool open_requested = false;
+
+std::string refusal;
+platform::web::WebHost* running = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE char* ulpa_web_file_name() { return file_name; }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_file_name_size() { return static_cast<int>(sizeof file_name); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_file_bytes() { return file_bytes.data(); }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_file_capacity() { return static_cast<int>(file_bytes.size()); }
+
+// Reads the `size` bytes the page has put in the file buffer; the reader's
+// refusal in the viewer's words ("cat.bas: line 2, column 13: ..."), or an
+// empty text for a picture that can be opened. The running editor is not
+// touched either way.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_check_file(int size) {
+    const std::string name(file_name);
+    viewer::ReadError error;
+    const std::string_view bytes(reinterpret_cast<const char*>(file_bytes.data()), static_cast<std::size_t>(size));
+    checked_ready = viewer::read_picture_program(bytes, checked, error);
+    refusal = checked_ready ? std::string() : name + ": " + error.text();
+    if (checked_ready) checked_name = name;
+    return refusal.c_str();
+}
+
+// Starts the editor again with the picture last accepted; the page then
+// wakes the program.
+EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
+    if (!checked_ready) return;
+    open_requested = true;
+    if (running) running->quit();
+}
+
+}  // extern "C"
 
 int main() {
     using namespace ulpa::platform;
@@ -13,13 +75,21 @@ int main() {
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
+        if (open_requested) {
+            editor::start_with(checked.colours, checked_name);
+            open_requested = false;
+            checked_ready = false;
+        }
         auto host = std::make_unique<web::WebHost>(page);
         auto pc = std::make_unique<Machine>(*host);
         web::connect(*host);
+        running = host.get();
         const int code = ulpa::runtime::run_program(*pc, "ULPA", ulpa::editor::ulpa_main);
-        web::report_end(code, host->transcript());
+        running = nullptr;
+        // An opened picture ends the editor only to start it again at once.
+        if (!open_requested) web::report_end(code, host->transcript());
         pc.reset();
         host.reset();
-        web::wait_for_restart();
+        if (!open_requested) web::wait_for_restart();
     }
 }

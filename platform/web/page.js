@@ -15,6 +15,9 @@ var ulpaPage = (function () {
   var again = document.getElementById('again');
   var bar = document.getElementById('bar');
   var size = document.getElementById('size');
+  var openButton = document.getElementById('open');
+  var picker = document.getElementById('picker');
+  var refusal = document.getElementById('refusal');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
   var unsaved = false;    // the picture was painted on since it was last downloaded
@@ -198,6 +201,52 @@ var ulpaPage = (function () {
     if (!unsaved) return;
     e.preventDefault();
     e.returnValue = true;  // what older browsers look for
+  });
+
+  // A saved picture from the user: read by the program's own reader, which
+  // refuses it in the viewer's words under the picture and leaves the editor
+  // as it was; an accepted one starts the editor again with it, after asking
+  // when the picture on the screen has changes that were not downloaded.
+  function openPicture(file) {
+    file.arrayBuffer().then(function (buffer) {
+      var bytes = new Uint8Array(buffer, 0, Math.min(buffer.byteLength, _ulpa_web_file_capacity()));
+      HEAPU8.set(bytes, _ulpa_web_file_bytes());
+      stringToUTF8(file.name, _ulpa_web_file_name(), _ulpa_web_file_name_size());
+      var why = UTF8ToString(_ulpa_web_check_file(bytes.length));
+      refusal.textContent = why;
+      refusal.hidden = !why;
+      if (why) return;
+      if (running && unsaved &&
+          !window.confirm('The picture has changes that were not downloaded. Open ' + file.name +
+                          ' instead, and lose them?')) return;
+      unsaved = false;
+      _ulpa_web_open_file();
+      kick();
+    }, function (e) {
+      refusal.textContent = file.name + ': the file could not be read (' + (e && e.message || e) + ')';
+      refusal.hidden = false;
+    });
+  }
+
+  openButton.addEventListener('click', function () { picker.click(); });
+  picker.addEventListener('change', function () {
+    if (picker.files.length) openPicture(picker.files[0]);
+    picker.value = '';  // the same file again is a new choice
+  });
+  // A file dropped anywhere on the page is a picture to open, never a page for
+  // the browser to go to instead of the editor.
+  function carriesFiles(e) {
+    return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types, 'Files') >= 0;
+  }
+  document.addEventListener('dragover', function (e) {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('drop', function (e) {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    if (e.dataTransfer.files.length) openPicture(e.dataTransfer.files[0]);
   });
 
   function tell(text, reportText, button, onclick) {

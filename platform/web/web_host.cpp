@@ -53,12 +53,14 @@ bool WebHost::take(Machine& pc) {
 }
 
 void WebHost::input(Machine& pc, Need need) {
+    if (quit_) throw HostQuit{};
     switch (need) {
         case Need::MouseSample:
             // A key left in the buffer is taken by the next pass's key poll.
             if (take(pc) || keyboard_buffer(pc).waiting()) return;
             present_if_changed(video(pc));
             page_.wait_for_input();
+            if (quit_) throw HostQuit{};
             take(pc);
             return;
         case Need::Key:
@@ -66,6 +68,7 @@ void WebHost::input(Machine& pc, Need need) {
             if (keyboard_buffer(pc).waiting()) return;
             present_if_changed(video(pc));
             page_.wait_for_input();
+            if (quit_) throw HostQuit{};
             queue_.collapse(keyboard_buffer(pc));
             return;
         case Need::Pause:

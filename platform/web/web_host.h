@@ -52,6 +52,8 @@ public:
     // From the page's event handlers, in the order the browser delivers them.
     void mouse(MouseState m) { queue_.mouse(m); }
     void key(KeyPair k) { queue_.key(k); }
+    // The program ends at its next input, as on Esc: the page starts another.
+    void quit() { quit_ = true; }
 
     bool open_display() override { return true; }
     void close_display(const Machine& pc) override;
@@ -87,6 +89,7 @@ private:
     std::array<std::uint32_t, 16> shown_colours_{};
     std::string transcript_;
     std::array<File, 8> files_;
+    bool quit_ = false;
 };
 
 // The transcript as readable text: UTF-8, one LF for each line end, no bells.

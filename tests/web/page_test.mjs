@@ -11,8 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { serve } from './serve.mjs';
-import { browserOptions, playwrightChromium, screenPoint } from './chromium.mjs';
+import { screenPoint, servedPage, showsScreen } from './chromium.mjs';
 
 const [webDir, simBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
 if (process.argv.length !== 5) {
@@ -62,28 +61,6 @@ function simulate(dir) {
     typed: dump('typed.txt'),
     screen: dump('screen.txt'),
   };
-}
-
-// Waits until the canvas shows `dump` (ulpa-sim's colour indices, one hex digit
-// a pixel) through the default palette; false when it does not within 10 s.
-async function showsScreen(page, dump) {
-  try {
-    await page.waitForFunction((expected) => {
-      const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                       0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-      const c = ulpaPage.screen();
-      const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      for (let i = 0; i < expected.length; i++) {
-        const rgb = palette[parseInt(expected[i], 16)];
-        if (shown[4 * i] !== rgb >> 16 || shown[4 * i + 1] !== ((rgb >> 8) & 255) || shown[4 * i + 2] !== (rgb & 255))
-          return false;
-      }
-      return true;
-    }, dump, { timeout: 10000, polling: 50 });
-    return true;
-  } catch {
-    return false;
-  }
 }
 
 rmSync(workDir, { recursive: true, force: true });
@@ -294,15 +271,11 @@ async function newcomer(browser) {
   });
 }
 
-const chromium = await playwrightChromium();
-const server = await serve(webDir);
-const browser = await chromium.launch(browserOptions());
+const served = await servedPage(webDir);
+const { server, browser, page, errors } = served;
 try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  const served = {};
-  page.on('response', (r) => { served[new URL(r.url()).pathname] = r.headers(); });
+  const headers = {};
+  page.on('response', (r) => { headers[new URL(r.url()).pathname] = r.headers(); });
   // Counts the program's streaming compilations.
   await page.addInitScript(() => {
     const compile = WebAssembly.compileStreaming;
@@ -316,7 +289,7 @@ try {
   await started(page);
 
   for (const [path, type] of [['/', 'text/html'], ['/ulpa.js', 'text/javascript'], ['/ulpa.wasm', 'application/wasm']]) {
-    const h = served[path] || {};
+    const h = headers[path] || {};
     check((h['content-type'] || '').startsWith(type) && h['content-encoding'] === 'gzip',
           `${path} served as ${h['content-type']}, ${h['content-encoding'] || 'uncompressed'}`);
   }
@@ -417,8 +390,7 @@ try {
 
   await newcomer(browser);
 } finally {
-  await browser.close();
-  await server.close();
+  await served.close();
 }
 console.log(`${checks - failures} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);
