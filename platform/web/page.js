@@ -281,6 +281,11 @@ var ulpaPage = (function () {
     return {};
   };
 
+  // The program's main returns to the browser each time it waits (the
+  // suspension unwinds it), which the run-time would take for an exit and
+  // answer with a thrown exception: there is nothing to quit.
+  Module.quit = function () {};
+
   Module.onAbort = function (what) {
     running = false;
     unsaved = false;  // nothing is left to download
