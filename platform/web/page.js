@@ -287,6 +287,7 @@ var ulpaPage = (function () {
   Module.quit = function () {};
 
   Module.onAbort = function (what) {
+    if (!running && ulpaLoad.hasFailed()) return;  // the cause is told already
     running = false;
     unsaved = false;  // nothing is left to download
     tell('The editor stopped unexpectedly (' + what + '). Reload the page to start it again.', '', 'Reload',

@@ -138,6 +138,8 @@ const LOAD_FAILURES = [
     says: [/ulpa\.js/, /did not load/, /python3 -m http\.server/], reload: true },
   { what: 'opened as a file:// URL', url: () => pathToFileURL(join(webDir, 'index.html')).href,
     says: [/web server/, /python3 -m http\.server/, /127\.0\.0\.1:8000/], reload: false },
+  { what: 'no WebAssembly in the browser', init: () => { delete window.WebAssembly; },
+    says: [/cannot run WebAssembly/], reload: false },
   { what: 'scripts switched off', options: { javaScriptEnabled: false },
     says: [/needs JavaScript/, /reload/], reload: false },
 ];
@@ -146,6 +148,7 @@ async function loadFailures(browser) {
   for (const f of LOAD_FAILURES) {
     await inContext(browser, f.options || {}, async (page) => {
       if (f.route) await page.route(...f.route);
+      if (f.init) await page.addInitScript(f.init);
       await page.goto(f.url ? f.url() : server.url);
       let text;
       if (f.options && f.options.javaScriptEnabled === false) {
@@ -239,6 +242,25 @@ async function newcomer(browser) {
     check(box.width === 320 && box.height === 240 && box.x >= 0 && box.x + box.width <= 375 && /1\/2 of its size/.test(help),
           `a 375 px window at ratio 1 shows the picture at half size, and says so (${box.width} x ${box.height}; "${help}")`);
     await crispPicture(page, 'half size');
+  });
+  // From whole pixels to a fraction and back: the picture goes along.
+  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
+    await page.goto(server.url);
+    await started(page);
+    const box = await page.evaluate(() => ulpaPage.pictureBox());
+    for (const [x, y, b] of [[485, 20, 1], [485, 20, 0], [105, 105, 1], [105, 105, 0], [300, 300, 0]]) {
+      await page.mouse.move(...screenPoint(box, x, y));
+      if (b) await page.mouse.down(); else await page.mouse.up();
+    }
+    const cell = () => page.evaluate(() => Array.from(ulpaPage.screen().getContext('2d').getImageData(100, 100, 1, 1).data).join());
+    const shown = [await cell()];
+    for (const size of [{ width: 375, height: 667 }, { width: 1280, height: 800 }]) {
+      await page.setViewportSize(size);
+      await page.waitForFunction((w) => ulpaPage.pictureBox().width === w, size.width === 375 ? 320 : 640, { timeout: 5000 }).catch(() => {});
+      shown.push(await cell());
+      await crispPicture(page, `resized to ${size.width} x ${size.height}, the painted cell`);
+    }
+    check(shown.every((c) => c === '255,85,85,255'), `a painted cell stays through resizes (${shown.join(' / ')})`);
   });
 
   // A low window: the end is told over the picture, where it is seen.
