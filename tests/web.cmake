@@ -3,6 +3,14 @@
 # tested in headless Chromium against ulpa-sim.
 target_link_libraries(ulpa_tests PRIVATE ulpa_host_web)
 
+# The page's server needs no page: it serves a folder the test makes. Python
+# comes with emscripten; without it there is no page to serve.
+find_program(ULPA_PYTHON3 python3)
+if(ULPA_PYTHON3)
+  add_test(NAME web.serve COMMAND ${ULPA_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/web/serve_test.py)
+  set_tests_properties(web.serve PROPERTIES TIMEOUT 60)
+endif()
+
 set(ULPA_WEB_DIR "" CACHE PATH "The built web page (build-web/web), for its test in headless Chromium")
 if(ULPA_WEB_DIR AND TARGET ulpa-sim)
   if(NOT EXISTS ${ULPA_WEB_DIR}/index.html)
