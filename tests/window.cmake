@@ -15,6 +15,12 @@ target_link_libraries(xwd_probe PRIVATE PNG::PNG)
 add_executable(x_close window/x_close.cpp)
 target_link_libraries(x_close PRIVATE X11::X11)
 
+add_executable(late_x_error window/late_x_error.cpp)
+target_link_libraries(late_x_error PRIVATE ulpa_host_sdl X11::X11)
+add_test(NAME window.late_x_error
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/late_x_error.sh $<TARGET_FILE:late_x_error>)
+set_tests_properties(window.late_x_error PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+
 foreach(case esc close nodisplay open)
   add_test(NAME window.${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_test.sh ${case}

@@ -68,6 +68,7 @@ bool SdlHost::refuse_display(const char* why, const char* detail) {
 
 bool SdlHost::open_display() {
     if (window_) return true;
+    tolerate_messages_to_a_closed_window();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display("cannot open a window", SDL_GetError());
 
     // Without a display SDL quietly falls back to drivers that show nothing.
@@ -77,7 +78,6 @@ bool SdlHost::open_display() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return refuse_display("no display to open a window on (is DISPLAY set?)", nullptr);
     }
-    tolerate_messages_to_a_closed_window();
 
     int scale = kDefaultScale;
     SDL_Rect usable;

@@ -1,10 +1,7 @@
 #include "platform/sdl/x11_errors.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
-
-#include <cstring>
 
 namespace ulpa::platform::sdl {
 
@@ -20,8 +17,8 @@ int on_error(Display* display, XErrorEvent* error) {
 }  // namespace
 
 void tolerate_messages_to_a_closed_window() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0) return;
+    // Whatever the video driver turns out to be: Xlib calls the handler only
+    // for its own connections, so elsewhere it is never called.
     static bool installed = false;
     if (installed) return;
     installed = true;

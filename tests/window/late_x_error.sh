@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs late_x_error (see its source) under an X server of its own.
+#
+#   late_x_error.sh LATE_X_ERROR
+#
+# Exit code 77 (skipped) only when Xvfb is not installed.
+set -uo pipefail
+# shellcheck source=../xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+start_xvfb "$work" || fail "no X server"
+timeout 30 "$1"
