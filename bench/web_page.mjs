@@ -19,6 +19,8 @@
 // own server; side by side, alternating, with a trivial page that only puts a
 // whole 640 x 480 frame on its canvas, at once and on each pointer event. The
 // median over LOADS loads of each must stay under 1.5 times the trivial page's.
+// A third page shows how much of that the program's own download takes: it
+// fetches and compiles ulpa.wasm as the page does, then puts the frame.
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -48,10 +50,15 @@ const TRIVIAL = `<!doctype html>
   }
   document.addEventListener('pointermove', put);
   document.addEventListener('pointerdown', put);
-  put();
+  START
 </script>
 </body></html>
 `;
+const PAGES = [
+  ['the page', '', 'window.ulpaStats && window.ulpaStats.firstPresentAt'],
+  ['trivial page', 'trivial.html', 'window.firstFrameAt'],
+  ['download and compile only', 'compile.html', 'window.firstFrameAt'],
+];
 
 function stat(pid) {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ');
@@ -91,7 +98,11 @@ async function cpuOver(pids, page, ms) {
 // The built page and the trivial one in one folder, served by one server.
 const served = mkdtempSync(join(tmpdir(), 'ulpa-bench-'));
 cpSync(webDir, served, { recursive: true });
-writeFileSync(join(served, 'trivial.html'), TRIVIAL);
+writeFileSync(join(served, 'trivial.html'), TRIVIAL.replace('START', 'put();'));
+writeFileSync(join(served, 'compile.html'), TRIVIAL
+  .replace('<link rel="icon" href="data:,">',
+           '<link rel="icon" href="data:,"><link rel="preload" href="ulpa.wasm" as="fetch" type="application/wasm" crossorigin>')
+  .replace('START', "WebAssembly.compileStreaming(fetch('ulpa.wasm', { credentials: 'same-origin' })).then(put);"));
 const server = await serve(served);
 const browserServer = await chromium.launchServer(browserOptions());
 const browser = await chromium.connect(browserServer.wsEndpoint());
@@ -138,11 +149,11 @@ try {
     await page.waitForTimeout(30);
   }
   // Cold loads, alternating between the two pages.
-  const loads = { ulpa: [], trivial: [] };
+  const loads = {};
   const sent = {};
   for (let i = 0; i < LOADS; i++) {
-    for (const [name, path, first] of [['ulpa', '', 'window.ulpaStats && window.ulpaStats.firstPresentAt'],
-                                       ['trivial', 'trivial.html', 'window.firstFrameAt']]) {
+    for (const [name, path, first] of PAGES) {
+      loads[name] = loads[name] || [];
       // The window a newcomer is likely to have.
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
       const p = await context.newPage();
@@ -155,7 +166,7 @@ try {
     }
   }
   const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-  const loadRatio = median(loads.ulpa) / median(loads.trivial);
+  const loadRatio = median(loads['the page']) / median(loads['trivial page']);
 
   const figures = (pick) => {
     const v = presses.map(pick).sort((a, b) => a - b);
@@ -173,10 +184,11 @@ try {
   const show = (what, c) => console.log(`${what}: ${c.percent.toFixed(2)}% of one core (${c.ticks} ticks in ${c.elapsed.toFixed(1)} s)`);
   show('idle, mouse resting on the canvas', resting);
   show('idle, left button held still on the canvas', held);
-  for (const name of ['ulpa', 'trivial'])
-    console.log(`load to first frame, ${name === 'ulpa' ? 'the page' : 'trivial page'} (${LOADS} cold loads): median ` +
+  for (const [name] of PAGES)
+    console.log(`load to first frame, ${name} (${LOADS} cold loads): median ` +
                 `${median(loads[name]).toFixed(1)} ms, min ${Math.min(...loads[name]).toFixed(1)} ms, ` +
-                `${(sent[name] / 1024).toFixed(1)} KB sent`);
+                `${(sent[name] / 1024).toFixed(1)} KB sent, ` +
+                `${(median(loads[name]) / median(loads['trivial page'])).toFixed(2)}x the trivial page`);
   console.log(`load ratio: ${loadRatio.toFixed(2)}x the trivial page (goal under ${LOAD_GOAL}x)`);
   console.log(`press to canvas (${presses.length} presses): ${total.text}`);
   console.log(`  browser, event made to the page's handler: ${delivery.text}`);
