@@ -77,7 +77,8 @@ build() {
 build_deb() {
     SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
     export SOURCE_DATE_EPOCH
-    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    # reproducible=+all has the flags map the source path to "." (-ffile-prefix-map).
+    export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all"
     local cppflags cflags cxxflags ldflags
     cppflags=$(dpkg-buildflags --get CPPFLAGS)
     cflags="$(dpkg-buildflags --get CFLAGS) $cppflags"
