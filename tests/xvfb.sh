@@ -21,13 +21,16 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# find_window TITLE waits for the program's window of that title, checks that
-# it opened at the default size (the screen at 2x) and focuses it; sets wid
-# and the window's place and size on the X screen, X, Y, WIDTH and HEIGHT.
+# find_window TITLE waits until the program's window of that title is mapped,
+# checks that it opened at the default size (the screen at 2x) and focuses it;
+# sets wid and the window's place and size on the X screen, X, Y, WIDTH and
+# HEIGHT.
 # It fails, saying why on standard error, when any of that does not happen.
 find_window() {
     local title=$1
-    wid=$(timeout 15 xdotool search --sync --name "^$title\$" | head -n1)
+    # Mapped, not only named: the program names its window before it shows
+    # it, and the focus cannot go to a window that is not on the screen yet.
+    wid=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1)
     [ -n "$wid" ] || { echo "no window named $title appeared" >&2; return 1; }
     eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
     [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] ||
