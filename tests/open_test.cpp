@@ -362,6 +362,15 @@ TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
 }
 #endif
 
+// Reading a FIFO would wait for a writer for ever.
+TEST(Open, AFifoIsRefusedAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo("pipe.bas", 0644), 0);
+    const Command sim = sim_open("pipe.bas", "key Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.err, "ulpa-sim: pipe.bas: not a regular file\n");
+}
+
 TEST(Open, UnreadableFileIsRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every file";
     TempDir dir;
