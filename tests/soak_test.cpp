@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "editor/state.h"
 #include "runtime/number_text.h"
@@ -20,13 +22,29 @@ namespace {
 constexpr int kExports = 100;
 constexpr int kMovesPerExport = 100;
 constexpr int kPassesPerMove = 100;  // 100 x 100 x 100: a million passes
+constexpr int kSettled = 10;         // the export after which nothing may grow
 
-// Peak resident set of this process, in kB.
-long peak_kb() {
+// A size field of /proc/self/status ("VmHWM:", "RssAnon:"), in kB.
+long status_kb(std::string_view field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
+}
+
+// What the process holds of its own: heap bytes in use and anonymous resident
+// memory. Pages of the program's code and libraries are left out on purpose:
+// a branch first taken late in the run (the point-size prompt's refusal, a
+// corner of the screen) faults in its page then, and which page that is moves
+// with every change to the binary's layout.
+struct Held {
+    std::size_t heap_bytes = 0;
+    long anon_kb = 0;
+    bool operator==(const Held&) const = default;
+};
+Held held_now() {
+    const struct mallinfo2 mi = mallinfo2();
+    return {mi.uordblks + mi.hblkhd, status_kb("RssAnon:")};
 }
 
 // The sim host, checking each file as it is closed: the picture is on the
@@ -37,17 +55,20 @@ public:
     platform::Machine* pc = nullptr;
     std::vector<runtime::Real> answers;
     int exports = 0;
-    long first_peak = 0, last_peak = 0;  // at the second export, and at the last
+    Held settled, last;  // at export kSettled, and at the last
+    long peak_kb = 0;
 
     int file_close(int handle) override {
         int code = SimHost::file_close(handle);
         EXPECT_EQ(code, 0);
         check(read_file("ulpa.bas"));
         ++exports;
-        // The first two exports each take their own ways through the libraries
-        // (the first makes ulpa.bas, the second replaces it), and the heap's
-        // touched pages settle with them; from there on nothing may grow.
-        if (exports >= 2) (exports == 2 ? first_peak : last_peak) = peak_kb();
+        // The first exports each take their own ways through the libraries
+        // (the first makes ulpa.bas, the second replaces it, the eighth is the
+        // second to refuse an answer, where the heap takes its last block for
+        // good); from the tenth on nothing may grow, for 90 exports.
+        if (exports >= kSettled) (exports == kSettled ? settled : last) = held_now();
+        peak_kb = status_kb("VmHWM:");
         return code;
     }
 
@@ -106,9 +127,12 @@ TEST(Soak, MillionPassesHundredExports) {
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(host.exports, kExports);
-    std::printf("[ soak     ] peak resident set: %ld kB at the second export, %ld kB at the last\n", host.first_peak,
-                host.last_peak);
-    EXPECT_EQ(host.last_peak, host.first_peak) << "the process grew while the editor ran";
+    std::printf("[ soak     ] heap in use %zu bytes and anonymous memory %ld kB at export %d, %zu bytes and %ld kB at "
+                "the last; peak resident set %ld kB\n",
+                host.settled.heap_bytes, host.settled.anon_kb, kSettled, host.last.heap_bytes, host.last.anon_kb,
+                host.peak_kb);
+    EXPECT_EQ(host.last.heap_bytes, host.settled.heap_bytes) << "the heap grew while the editor ran";
+    EXPECT_EQ(host.last.anon_kb, host.settled.anon_kb) << "the process grew while the editor ran";
 }
 
 }  // namespace
