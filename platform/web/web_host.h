@@ -84,7 +84,9 @@ private:
 
     Page& page_;
     InputQueue queue_;
-    Frame frame_{};
+    // Left uncleared: the first present converts the whole screen into it,
+    // and clearing 1.2 MB is a millisecond of the page's start.
+    Frame frame_;
     bool shown_ = false;
     std::array<std::uint32_t, 16> shown_colours_{};
     std::string transcript_;
