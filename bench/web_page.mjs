@@ -2,7 +2,9 @@
 // Targets: at most 1% of one core while the user does nothing; a mouse press
 // on the canvas shown within 5 ms.
 //
-//   node bench/web_page.mjs [WEB_DIR] [SECONDS]     (WEB_DIR: build-web/web)
+//   node bench/web_page.mjs [--load] [WEB_DIR] [SECONDS]     (WEB_DIR: build-web/web)
+//
+// --load measures only the loads (a minute less), for work on the page's start.
 //
 // CPU is the page's renderer process as the kernel counts it (/proc, user and
 // system time) over SECONDS, for two idle stretches: the mouse resting on the
@@ -20,7 +22,9 @@
 // whole 640 x 480 frame on its canvas, at once and on each pointer event. The
 // median over LOADS loads of each must stay under 1.5 times the trivial page's.
 // A third page shows how much of that the program's own download takes: it
-// fetches and compiles ulpa.wasm as the page does, then puts the frame.
+// fetches and compiles ulpa.wasm as the page does, then puts the frame. The
+// page's own load is split at the moments its files arrived and its steps
+// began (medians), to show where the time goes.
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -29,8 +33,10 @@ import { browserOptions, playwrightChromium, screenPoint } from '../tests/web/ch
 
 const chromium = await playwrightChromium();
 
-const webDir = resolve(process.argv[2] || 'build-web/web');
-const seconds = Number(process.argv[3] || 5);
+const args = process.argv.slice(2).filter((a) => a !== '--load');
+const loadOnly = args.length < process.argv.length - 2;
+const webDir = resolve(args[0] || 'build-web/web');
+const seconds = Number(args[1] || 5);
 const TICKS = 100;  // clock ticks per second (USER_HZ) on Linux
 const LOADS = 21;
 const LOAD_GOAL = 1.5;
@@ -106,7 +112,8 @@ writeFileSync(join(served, 'compile.html'), TRIVIAL
 const server = await serve(served);
 const browserServer = await chromium.launchServer(browserOptions());
 const browser = await chromium.connect(browserServer.wsEndpoint());
-try {
+// Idle CPU and press latency on the page in a first window.
+async function idleAndPresses() {
   const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
   await page.goto(server.url);
   await page.waitForFunction(() => window.ulpaStats.presents > 0);
@@ -148,26 +155,6 @@ try {
     await page.mouse.up();
     await page.waitForTimeout(30);
   }
-  // Cold loads, alternating between the two pages.
-  const loads = {};
-  const sent = {};
-  for (let i = 0; i < LOADS; i++) {
-    for (const [name, path, first] of PAGES) {
-      loads[name] = loads[name] || [];
-      // The window a newcomer is likely to have.
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      const p = await context.newPage();
-      await p.goto(server.url + path);
-      await p.waitForFunction(first);
-      loads[name].push(await p.evaluate(first));
-      sent[name] = await p.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
-        .reduce((bytes, e) => bytes + e.transferSize, 0));
-      await context.close();
-    }
-  }
-  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-  const loadRatio = median(loads['the page']) / median(loads['trivial page']);
-
   const figures = (pick) => {
     const v = presses.map(pick).sort((a, b) => a - b);
     const q = (f) => v[Math.min(v.length - 1, Math.floor(f * v.length))].toFixed(2);
@@ -177,25 +164,70 @@ try {
       max: v[v.length - 1],
     };
   };
-  const total = figures(([d, p]) => d + p);
-  const delivery = figures(([d]) => d);
-  const handling = figures(([, p]) => p);
+  return { resting, held, presses: presses.length, total: figures(([d, p]) => d + p),
+           delivery: figures(([d]) => d), handling: figures(([, p]) => p) };
+}
+
+// The page's steps in one load: when its files had arrived, and when its
+// script ran, the program was compiled and instantiated, the editor started
+// and its first frame was put on the canvas.
+const STEPS = [
+  ['index.html in', 'html'], ['ulpa.wasm in', 'ulpa.wasm'], ['ulpa.js in', 'ulpa.js'], ['ulpa.js runs', 'scriptAt'],
+  ['compiled', 'compiledAt'], ['instantiated', 'instantiatedAt'], ['editor starts', 'startedAt'], ['first frame', 'firstPresentAt'],
+];
+const steps = () => {
+  const t = Object.assign({ html: performance.getEntriesByType('navigation')[0].responseEnd }, window.ulpaStats);
+  for (const e of performance.getEntriesByType('resource')) t[e.name.split('/').pop()] = e.responseEnd;
+  return t;
+};
+
+try {
+  const idle = loadOnly ? null : await idleAndPresses();
+  // Cold loads, alternating between the two pages.
+  const loads = {};
+  const sent = {};
+  const split = [];
+  for (let i = 0; i < LOADS; i++) {
+    for (const [name, path, first] of PAGES) {
+      loads[name] = loads[name] || [];
+      // The window a newcomer is likely to have.
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      const p = await context.newPage();
+      await p.goto(server.url + path);
+      await p.waitForFunction(first);
+      loads[name].push(await p.evaluate(first));
+      if (path === '') split.push(await p.evaluate(steps));
+      sent[name] = await p.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+        .reduce((bytes, e) => bytes + e.transferSize, 0));
+      await context.close();
+    }
+  }
+  const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  const loadRatio = median(loads['the page']) / median(loads['trivial page']);
 
   const show = (what, c) => console.log(`${what}: ${c.percent.toFixed(2)}% of one core (${c.ticks} ticks in ${c.elapsed.toFixed(1)} s)`);
-  show('idle, mouse resting on the canvas', resting);
-  show('idle, left button held still on the canvas', held);
+  if (idle) {
+    show('idle, mouse resting on the canvas', idle.resting);
+    show('idle, left button held still on the canvas', idle.held);
+  }
   for (const [name] of PAGES)
     console.log(`load to first frame, ${name} (${LOADS} cold loads): median ` +
                 `${median(loads[name]).toFixed(1)} ms, min ${Math.min(...loads[name]).toFixed(1)} ms, ` +
                 `${(sent[name] / 1024).toFixed(1)} KB sent, ` +
                 `${(median(loads[name]) / median(loads['trivial page'])).toFixed(2)}x the trivial page`);
+  console.log(`  the page's load, medians in ms from the navigation: ` +
+              STEPS.filter(([, key]) => split.every((t) => t[key] !== undefined))
+                .map(([what, key]) => `${what} ${median(split.map((t) => t[key])).toFixed(1)}`).join(', '));
   console.log(`load ratio: ${loadRatio.toFixed(2)}x the trivial page (goal under ${LOAD_GOAL}x)`);
-  console.log(`press to canvas (${presses.length} presses): ${total.text}`);
-  console.log(`  browser, event made to the page's handler: ${delivery.text}`);
-  console.log(`  page, handler to the canvas updated: ${handling.text}`);
-  // The page's own part must always be in time; the browser's delivery under
-  // automation has rare slow ones, so the whole way is judged at 90%.
-  const ok = resting.percent <= 1 && held.percent <= 1 && total.p90 <= 5 && handling.max <= 5 && loadRatio < LOAD_GOAL;
+  let ok = loadRatio < LOAD_GOAL;
+  if (idle) {
+    console.log(`press to canvas (${idle.presses} presses): ${idle.total.text}`);
+    console.log(`  browser, event made to the page's handler: ${idle.delivery.text}`);
+    console.log(`  page, handler to the canvas updated: ${idle.handling.text}`);
+    // The page's own part must always be in time; the browser's delivery under
+    // automation has rare slow ones, so the whole way is judged at 90%.
+    ok = ok && idle.resting.percent <= 1 && idle.held.percent <= 1 && idle.total.p90 <= 5 && idle.handling.max <= 5;
+  }
   console.log(ok ? 'targets met' : 'TARGETS MISSED');
   process.exitCode = ok ? 0 : 1;
 } finally {

@@ -23,8 +23,10 @@ var ulpaPage = (function () {
   var unsaved = false;    // the picture was painted on since it was last downloaded
   var last = { x: -1, y: -1, buttons: -1 };
   var audio = null;
-  var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0 };
-  window.ulpaStats = stats;  // for the measurement and test scripts
+  // For the measurement and test scripts; the times say where the load's time goes.
+  var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0,
+                scriptAt: performance.now(), compiledAt: 0, instantiatedAt: 0, startedAt: 0 };
+  window.ulpaStats = stats;
 
   // Screen pixels to device pixels: the largest whole number that fits the
   // window, or when not even one does, the largest whole fraction 1/n that
@@ -272,7 +274,9 @@ var ulpaPage = (function () {
         ulpaLoad.failed(loaded);
         return;
       }
+      stats.compiledAt = performance.now();
       WebAssembly.instantiate(loaded.module, imports).then(function (instance) {
+        stats.instantiatedAt = performance.now();
         receive(instance, loaded.module);
       }, function (e) {
         ulpaLoad.failed({ why: 'compile', error: e });
@@ -296,6 +300,7 @@ var ulpaPage = (function () {
 
   return {
     started: function () {
+      if (!stats.startedAt) stats.startedAt = performance.now();
       running = true;
       last = { x: -1, y: -1, buttons: -1 };
       notice.hidden = true;
