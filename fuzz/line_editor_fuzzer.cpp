@@ -41,7 +41,9 @@ constexpr std::size_t kFirstGrey = 16;  // these come from the grey cursor block
 constexpr std::uint8_t kFirstTyped = 32;
 
 // Every allocation while a key is handled, seen through the sanitizer's hook.
-bool counting = false;
+// The hook sees every thread's allocations, the fuzzer's own helper thread's
+// too, at any moment; only this thread's count.
+thread_local bool counting = false;
 long allocations = 0;
 void on_allocation(const volatile void*, std::size_t) {
     if (counting) ++allocations;
