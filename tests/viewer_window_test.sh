@@ -51,9 +51,7 @@ if [ "$case_name" = nodisplay ]; then
     exit 0
 fi
 
-for tool in Xvfb xdotool xwd; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+skip_without Xvfb xdotool xwd
 
 start_xvfb "$work" || fail "no X server"
 
@@ -87,7 +85,7 @@ fi
 mkdir -p "$outdir"
 same=
 for _ in $(seq 50); do
-    timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"
+    shot
     "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$work/window.png" >/dev/null || fail "cannot read the screenshot"
     cmp -s "$work/window.png" "$work/expected.png" && { same=1; break; }
     sleep 0.1

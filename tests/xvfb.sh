@@ -38,6 +38,18 @@ find_window() {
     timeout 5 xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
 }
 
+# skip_without TOOL... ends a test script as skipped (exit code 77) when one
+# of the tools is not installed.
+skip_without() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+    done
+}
+
+# shot takes a screenshot of the whole X screen into $work/shot.xwd.
+shot() { timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"; }
+
 # fail MESSAGE ends a test script as failed, with what the program under test
 # (named by $program) wrote to its standard error, $work/stderr.
 fail() {

@@ -8,6 +8,6 @@ set -uo pipefail
 # shellcheck source=../xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
-command -v Xvfb >/dev/null || { echo "Xvfb is not installed: skipped"; exit 77; }
+skip_without Xvfb
 start_xvfb "$work" || fail "no X server"
 timeout 30 "$1"

@@ -14,9 +14,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
 
 ulpa=$1 sim=$2 probe=$3 compare=$4 outdir=$5 program=ulpa
-for tool in Xvfb xdotool xwd; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+skip_without Xvfb xdotool xwd
 mkdir -p "$work/window" "$work/sim" "$outdir"
 
 start_xvfb "$work" || fail "no X server"
@@ -61,7 +59,7 @@ timeout 5 xdotool key s || fail "key s failed"
 script+=$'key s\npass\n'
 prompt=
 for _ in $(seq 100); do
-    timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"
+    shot
     strip=$("$probe" "$work/shot.xwd" "$X" "$Y" 400 12) || fail "cannot read the screenshot"
     grep -q '^AA0000 ' <<<"$strip" || { prompt=1; break; }
     sleep 0.05
@@ -84,7 +82,7 @@ printf '%s' "$script" >"$work/sim/script.txt"
 # The window shows the last change within a frame; allow for a slow machine.
 same=
 for _ in $(seq 30); do
-    timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"
+    shot
     "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$work/window.png" >/dev/null || fail "cannot read the screenshot"
     if result=$("$compare" "$work/window.png" "$work/sim/sim.png"); then same=1; break; fi
     sleep 0.1

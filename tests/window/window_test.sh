@@ -32,9 +32,7 @@ if [ "$case_name" = nodisplay ]; then
     exit 0
 fi
 
-for tool in Xvfb xdotool xwd; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+skip_without Xvfb xdotool xwd
 
 start_xvfb "$work" || fail "no X server"
 
@@ -84,7 +82,6 @@ fi
 
 # Window pixels are screen pixels at 2x: (wx, wy) is screen (wx / 2, wy / 2).
 mkdir -p "$outdir"
-shot() { timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"; }
 # The colours in a rectangle of the window, given in screen pixels: "RRGGBB COUNT" lines.
 colours() { "$probe" "$work/shot.xwd" $((X + 2 * $1)) $((Y + 2 * $2)) $((2 * $3)) $((2 * $4)); }
 move() { timeout 5 xdotool mousemove --window "$wid" --sync "$1" "$2" || fail "mouse move to $1 $2 failed"; }
