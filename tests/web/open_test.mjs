@@ -9,6 +9,7 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { checks } from './checks.mjs';
 import { screenPoint, servedPage, showsScreen } from './chromium.mjs';
 
 if (process.argv.length !== 6) {
@@ -17,12 +18,7 @@ if (process.argv.length !== 6) {
 }
 const [webDir, simBinary, viewBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
 
-let checks = 0, failures = 0;
-function check(ok, what) {
-  checks++;
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
-  if (!ok) failures++;
-}
+const { check, done } = checks();
 
 // A picture program as the editor saves it, every cell coloured by `colour`.
 function pictureProgram(sizeText, colour) {
@@ -156,5 +152,4 @@ try {
 } finally {
   await served.close();
 }
-console.log(`${checks - failures} of ${checks} checks passed`);
-process.exit(failures ? 1 : 0);
+done();

@@ -11,6 +11,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { checks } from './checks.mjs';
 import { screenPoint, servedPage, showsScreen } from './chromium.mjs';
 
 const [webDir, simBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
@@ -33,12 +34,7 @@ const MOUSE = [
   [300, 300, 0],
 ];
 
-let checks = 0, failures = 0;
-function check(ok, what) {
-  checks++;
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
-  if (!ok) failures++;
-}
+const { check, done } = checks();
 
 // ulpa-sim with the same input: its ulpa.bas and the screens along the way.
 // The second run breaks off the prompt with Ctrl+C.
@@ -414,5 +410,4 @@ try {
 } finally {
   await served.close();
 }
-console.log(`${checks - failures} passed, ${failures} failed`);
-process.exit(failures ? 1 : 0);
+done();
