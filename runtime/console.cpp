@@ -68,9 +68,14 @@ void draw_glyph(int row, int column, std::uint8_t c) {
     const auto& glyph = platform::font_glyph(c);
     const int x0 = (column - 1) * kCellWidth;
     const int y0 = (row - 1) * kCellHeight;
-    for (int r = 0; r < kCellHeight; ++r)
-        for (int i = 0; i < kCellWidth; ++i)
-            vga.plot(x0 + i, y0 + r, glyph[static_cast<std::size_t>(r)] & (0x80 >> i) ? 15 : 0);
+    // Stored straight and recorded once as the whole cell: pixel by pixel the
+    // change record would grow its rectangle a score of times per glyph, most
+    // of what a key costs at the prompt.
+    for (int r = 0; r < kCellHeight; ++r) {
+        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y0 + r) * platform::kScreenWidth + static_cast<std::size_t>(x0)];
+        for (int i = 0; i < kCellWidth; ++i) line[i] = glyph[static_cast<std::size_t>(r)] & (0x80 >> i) ? 15 : 0;
+    }
+    vga.stored({x0, y0, kCellWidth, kCellHeight});
 }
 
 void draw_char(std::uint8_t c) {

@@ -74,8 +74,13 @@ void LineEditor::invert(Cell at, int first_pixel_row) {
     auto& vga = pc().vga;
     const int x0 = (at.column - 1) * kCellWidth;
     const int y0 = (at.row - 1) * kCellHeight;
-    for (int y = y0 + first_pixel_row; y < y0 + kCellHeight; ++y)
-        for (int x = x0; x < x0 + kCellWidth; ++x) vga.plot(x, y, vga.at(x, y) ^ kInvert);
+    // Recorded once, as draw_glyph records its cell: the mark comes and goes
+    // with every key.
+    for (int y = y0 + first_pixel_row; y < y0 + kCellHeight; ++y) {
+        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(x0)];
+        for (int i = 0; i < kCellWidth; ++i) line[i] ^= kInvert;
+    }
+    vga.stored({x0, y0 + first_pixel_row, kCellWidth, kCellHeight - first_pixel_row});
 }
 
 void LineEditor::show_mark() {
