@@ -22,6 +22,9 @@ function(run)  # run(OUT_VAR command...): the command's standard output, or fail
   set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
+# The sizes of the icon theme that the package brings the icon in.
+set(icon_sizes 16 32 48 64 128 256)
+
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/out ${SCRATCH}/root ${SCRATCH}/control ${SCRATCH}/run)
 
@@ -92,7 +95,7 @@ endforeach()
 if("ulpa" IN_LIST programs)
   list(APPEND expected_files usr/share/applications/ulpa.desktop
        usr/share/metainfo/example.c_seed_427a8931.ulpa.metainfo.xml)
-  foreach(size 16 32 48 64 128 256)
+  foreach(size ${icon_sizes})
     list(APPEND expected_files usr/share/icons/hicolor/${size}x${size}/apps/ulpa.png)
   endforeach()
 endif()
@@ -178,7 +181,7 @@ endif()
 
 # Each icon a PNG of its theme size: the signature, then IHDR's width and height.
 if("ulpa" IN_LIST programs)
-  foreach(size 16 32 48 64 128 256)
+  foreach(size ${icon_sizes})
     set(icon ${SCRATCH}/root/usr/share/icons/hicolor/${size}x${size}/apps/ulpa.png)
     file(READ ${icon} header LIMIT 24 HEX)
     math(EXPR hex_size "${size}" OUTPUT_FORMAT HEXADECIMAL)
