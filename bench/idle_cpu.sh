@@ -11,6 +11,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=../tests/xvfb.sh
 source tests/xvfb.sh
+# shellcheck source=cpu.sh
+source bench/cpu.sh
 ulpa=$(realpath "${1:-build/ulpa}")
 seconds=${2:-10}
 for tool in Xvfb xdotool; do
@@ -18,24 +20,17 @@ for tool in Xvfb xdotool; do
 done
 [ -x "$ulpa" ] || { echo "$ulpa not found: build first" >&2; exit 2; }
 
-
 start_xvfb "$work" || exit 1
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((4 * seconds + 30)) "$ulpa" 2>"$work/stderr") &
 app_pid=$!
 find_window ulpa || exit 1
 pid=$(xdotool getwindowpid "$wid")
-tick=$(getconf CLK_TCK)
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 measure() {
     sleep 1  # let what the last move started settle
-    local t0 c0 t1 c1
-    t0=$(date +%s.%N) c0=$(cpu_ticks)
-    sleep "$seconds"
-    t1=$(date +%s.%N) c1=$(cpu_ticks)
-    awk -v c=$((c1 - c0)) -v hz="$tick" -v t0="$t0" -v t1="$t1" -v what="$1" \
-        'BEGIN { printf "%-34s %5.2f%% of one core (%d ticks in %.1f s)\n", what, 100 * c / hz / (t1 - t0), c, t1 - t0 }'
+    cpu_during "$pid" sleep "$seconds"
+    printf '%-34s %5.2f%% of one core (%d ticks in %.1f s)\n' "$1" "$cpu_share" "$cpu_ticks" "$cpu_seconds"
 }
 
 timeout 5 xdotool mousemove --window "$wid" --sync 600 500

@@ -15,6 +15,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=../tests/xvfb.sh
 source tests/xvfb.sh
+# shellcheck source=cpu.sh
+source bench/cpu.sh
 build=$(realpath "${1:-build}")
 seconds=${2:-10}
 runs=${3:-3}
@@ -25,17 +27,7 @@ done
 [ -x "$ulpa" ] && [ -x "$probe" ] || { echo "$ulpa or $probe not found: build first" >&2; exit 2; }
 
 start_xvfb "$work" || exit 1
-tick=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 now() { date +%s%N; }
-# Share of one core the program used while "$@" ran, in per cent.
-cpu_during() {
-    local t0 c0 t1 c1
-    t0=$(now) c0=$(cpu_ticks)
-    "$@"
-    t1=$(now) c1=$(cpu_ticks)
-    awk -v c=$((c1 - c0)) -v hz="$tick" -v ns=$((t1 - t0)) 'BEGIN { printf "%.2f", 100 * c / hz / (ns / 1e9) }'
-}
 
 # One xdotool process sends the whole drag, so that starting a process per
 # move neither delays the moves nor competes for the CPU: a zig-zag over the
@@ -63,16 +55,19 @@ for ((run = 0; run < runs; run++)); do
     timeout 5 xdotool mousemove --window "$wid" --sync 600 500
     drag_args
     sleep 1
-    drag_cpu+=("$(cpu_during drag)")
+    cpu_during "$pid" drag
+    drag_cpu+=("$cpu_share")
     sleep 1
     rss+=("$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")")
     [ -n "${ULPA_BENCH_SHOT:-}" ] && xwd -root -silent >"$ULPA_BENCH_SHOT"
     timeout 5 xdotool mousemove --window "$wid" --sync 610 510
     sleep 1
-    idle+=("$(cpu_during rest)")
+    cpu_during "$pid" rest
+    idle+=("$cpu_share")
     timeout 5 xdotool mousedown 1
     sleep 1
-    held+=("$(cpu_during rest)")
+    cpu_during "$pid" rest
+    held+=("$cpu_share")
     timeout 5 xdotool mouseup 1
     threads=$(awk '/^Threads/ { print $2 }' "/proc/$pid/status")
     timeout 5 xdotool windowfocus --sync "$wid"
