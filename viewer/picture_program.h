@@ -26,12 +26,14 @@
 #include <string>
 #include <string_view>
 
+#include "editor/state.h"
 #include "runtime/screen.h"
 
 namespace ulpa::viewer {
 
-constexpr int kColumns = 64;
-constexpr int kRows = 44;
+// The file holds the editor's canvas, cell for cell.
+using editor::kColumns;
+using editor::kRows;
 constexpr int kLines = 53;
 constexpr int kFirstDataLine = 10;
 
@@ -43,7 +45,7 @@ constexpr std::size_t kReadLimit = 64 * 1024;
 struct PictureProgram {
     runtime::Real point_size = 0;  // `pistekoko`, line 2
     // Colour code 0..15 of cell (c, r), row r from the DATA line 10 + r.
-    std::array<std::array<std::uint8_t, kColumns>, kRows> colours{};
+    editor::Canvas colours{};
     std::uint8_t colour(int c, int r) const {
         return colours[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     }
