@@ -134,6 +134,18 @@ std::string temp_name(const std::string& base, unsigned attempt) {
     return name;
 }
 
+// Tries fresh temporary names until `make` creates one: 0 with that name in
+// `name`, or the errno value of the first failure other than a taken name.
+template <typename Make>
+int claim_temp_name(const std::string& base, std::string& name, Make make) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = temp_name(base, attempt);
+        if (make(name.c_str())) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
 // --- the target --------------------------------------------------------------
 
 std::string directory_part(const std::string& path) {
@@ -211,36 +223,8 @@ int ReplacementFile::open(const std::string& target) {
     dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return errno;
 
-    int err = 0;
-#ifdef O_TMPFILE
-    // Linking an unnamed file into place goes through its /proc name.
-    if (unnamed_files_allowed && ::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        // These three mean that this file system or kernel has no unnamed files.
-        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) err = errno;
-    }
-#endif
-    if (fd_ < 0 && err == 0) {
-        SignalsHeld held;
-        for (unsigned attempt = 0; attempt < 100 && fd_ < 0 && err == 0; ++attempt) {
-            std::string name = temp_name(base_, attempt);
-            const int fd = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0) {
-                if (errno != EEXIST) err = errno;
-                continue;
-            }
-            pending_ = remember_name(dir_fd_, name);
-            if (pending_ < 0) {
-                ::unlinkat(dir_fd_, name.c_str(), 0);
-                ::close(fd);
-                err = EMFILE;
-                break;
-            }
-            fd_ = fd;
-            temp_ = std::move(name);
-        }
-        if (fd_ < 0 && err == 0) err = EEXIST;
-    }
+    int err = open_unnamed();
+    if (err == 0 && fd_ < 0) err = open_named();
     if (err == 0 && exists) keep_owner(fd_, st);
     // After the owner: a change of owner may clear mode bits.
     if (err == 0 && ::fchmod(fd_, mode) != 0) err = errno;
@@ -265,18 +249,45 @@ int ReplacementFile::write(const void* data, std::size_t size, std::size_t& writ
     return 0;
 }
 
+int ReplacementFile::open_unnamed() {
+#ifdef O_TMPFILE
+    // Linking an unnamed file into place goes through its /proc name.
+    if (!unnamed_files_allowed || ::access("/proc/self/fd", X_OK) != 0) return 0;
+    fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // These three mean that this file system or kernel has no unnamed files.
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+#endif
+    return 0;
+}
+
+int ReplacementFile::open_named() {
+    SignalsHeld held;
+    std::string name;
+    int fd = -1;
+    const auto create = [&](const char* n) {
+        fd = ::openat(dir_fd_, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0;
+    };
+    if (int err = claim_temp_name(base_, name, create)) return err;
+    pending_ = remember_name(dir_fd_, name);
+    if (pending_ < 0) {
+        ::unlinkat(dir_fd_, name.c_str(), 0);
+        ::close(fd);
+        return EMFILE;
+    }
+    fd_ = fd;
+    temp_ = std::move(name);
+    return 0;
+}
+
 int ReplacementFile::place_unnamed() {
     char proc_name[64];
     std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::string name = temp_name(base_, attempt);
-        if (::linkat(AT_FDCWD, proc_name, dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            temp_ = std::move(name);
-            return 0;
-        }
-        if (errno != EEXIST) return errno;
-    }
-    return EEXIST;
+    std::string name;
+    const auto link = [&](const char* n) { return ::linkat(AT_FDCWD, proc_name, dir_fd_, n, AT_SYMLINK_FOLLOW) == 0; };
+    if (int err = claim_temp_name(base_, name, link)) return err;
+    temp_ = std::move(name);
+    return 0;
 }
 
 void ReplacementFile::forget_name() {

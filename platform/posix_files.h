@@ -62,12 +62,17 @@ public:
     static void allow_unnamed_files(bool allow);
 
 private:
+    // The new file, unnamed: 0 with it open, 0 with none where unnamed files
+    // cannot be had here, or an errno value.
+    int open_unnamed();
+    // The new file under a temporary name, which the signal handler knows.
+    int open_named();
+    // Gives the unnamed file a temporary name, for the rename into place.
     int place_unnamed();
     void forget_name();
 
     int fd_ = -1;
     int dir_fd_ = -1;     // the target's directory
-    std::string dir_;     // its path, for the flush of the rename
     std::string base_;    // the target's name in it
     std::string temp_;    // the temporary file's name there, once it has one
     int pending_ = -1;    // the temporary name's entry for the signal handler
