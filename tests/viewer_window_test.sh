@@ -15,26 +15,15 @@
 set -uo pipefail
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=picture_program.sh
+source "$(dirname "${BASH_SOURCE[0]}")/picture_program.sh"
 
 case_name=$1 view=$2 probe=$3 x_close=$4 outdir=$5 program=ulpa-view
 
 # A picture program as the editor writes it, every cell in a colour 1..15.
+cell() { printf -v code '%02d' $((($2 + 2 * $1) % 15 + 1)); }
 write_program() {
-    {
-        printf 'SCREEN 12\r\npistekoko = %s \r\n' "$1"
-        printf 'FOR y = 0 TO 43\r\n  FOR x = 0 TO 63\r\n    READ piste\r\n'
-        printf '    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF\r\n'
-        printf '  NEXT x\r\nNEXT y\r\n\r\n'
-        local r c code line sep
-        for ((r = 0; r < 44; r++)); do
-            line=DATA sep=' '
-            for ((c = 0; c < 64; c++)); do
-                printf -v code '%02d' $(((c + 2 * r) % 15 + 1))
-                line+="$sep$code" sep=,
-            done
-            printf '%s\r\n' "$line"
-        done
-    } >"$work/ulpa.bas"
+    picture_program "$1" cell >"$work/ulpa.bas"
     # Only the form is checked: an overflowing size is the overflow case's point.
     "$view" --check "$work/ulpa.bas" 2>&1 | grep -qv '"Overflow"' && fail "the test's own picture program is refused"
 }

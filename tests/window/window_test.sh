@@ -16,6 +16,8 @@
 set -uo pipefail
 # shellcheck source=../xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+# shellcheck source=../picture_program.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../picture_program.sh"
 
 case_name=$1 ulpa=$2 probe=$3 x_close=$4 outdir=$5 program=ulpa
 
@@ -40,22 +42,13 @@ args=() title=ulpa
 if [ "$case_name" = open ]; then
     # Black but for cell row 10 in red (4) and, where the arrow's start-up
     # save is put back, cell (32, 20) in yellow (14).
+    cell() {
+        code=00
+        [ "$1" = 10 ] && code=04
+        [ "$1" = 20 ] && [ "$2" = 32 ] && code=14
+    }
     mkdir "$work/pictures"
-    {
-        printf 'SCREEN 12\r\npistekoko = 5 \r\nFOR y = 0 TO 43\r\n  FOR x = 0 TO 63\r\n    READ piste\r\n'
-        printf '    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF\r\n'
-        printf '  NEXT x\r\nNEXT y\r\n\r\n'
-        for r in $(seq 0 43); do
-            line=DATA
-            for c in $(seq 0 63); do
-                code=00
-                [ "$r" = 10 ] && code=04
-                [ "$r" = 20 ] && [ "$c" = 32 ] && code=14
-                [ "$c" = 0 ] && line+=" $code" || line+=",$code"
-            done
-            printf '%s\r\n' "$line"
-        done
-    } >"$work/pictures/pic.bas"
+    picture_program 5 cell >"$work/pictures/pic.bas"
     cp "$work/pictures/pic.bas" "$work/original.bas"
     args=(pictures/pic.bas) title="pic.bas - ulpa"
 fi
