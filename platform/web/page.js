@@ -63,6 +63,7 @@ var ulpaPage = (function () {
   var picture = { x: 0, y: 0, width: WIDTH, height: HEIGHT };
 
   function screenCanvas() { return direct ? canvas : frame; }
+  function screenContext() { return direct ? context : frameContext; }
 
   // Part of the frame onto the canvas, each screen pixel a block of whole
   // device pixels.
@@ -308,7 +309,7 @@ var ulpaPage = (function () {
     },
     present: function (rgba, x, y, width, height) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
-      screenCanvas().getContext('2d').putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
+      screenContext().putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
       if (!direct) show(x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
@@ -320,7 +321,7 @@ var ulpaPage = (function () {
       wake = wakeUp;
     },
     blank: function () {
-      var screen = screenCanvas().getContext('2d');
+      var screen = screenContext();
       screen.fillStyle = '#000';
       screen.fillRect(0, 0, WIDTH, HEIGHT);
       if (!direct) show(0, 0, WIDTH, HEIGHT);
