@@ -122,6 +122,12 @@ public:
 
     // 0xRRGGBB of a colour index as the display shows it now.
     std::uint32_t rgb(std::uint8_t index) const { return rgb_of(dac[attribute[index & 15]]); }
+    // All sixteen, by index: what a host compares to see the colours change.
+    std::array<std::uint32_t, 16> colours() const {
+        std::array<std::uint32_t, 16> c{};
+        for (std::uint8_t i = 0; i < 16; ++i) c[i] = rgb(i);
+        return c;
+    }
 };
 
 struct KeyPair {

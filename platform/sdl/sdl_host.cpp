@@ -32,12 +32,6 @@ std::uint16_t buttons_from_sdl(Uint32 mask) {
     return b;
 }
 
-std::array<std::uint32_t, 16> colours_of(const Vga& vga) {
-    std::array<std::uint32_t, 16> c{};
-    for (std::uint8_t i = 0; i < 16; ++i) c[i] = vga.rgb(i);
-    return c;
-}
-
 }  // namespace
 
 SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
@@ -136,7 +130,7 @@ void SdlHost::console_out(std::uint8_t byte) {
 // --- the screen ----------------------------------------------------------
 
 bool SdlHost::stale(const Vga& vga) const {
-    return repaint_ || !vga.changes.empty() || colours_of(vga) != shown_colours_;
+    return repaint_ || !vga.changes.empty() || vga.colours() != shown_colours_;
 }
 
 bool SdlHost::frame_due() const { return SDL_GetTicks64() - last_present_ms_ >= frame_ms_; }
@@ -151,7 +145,7 @@ void SdlHost::present(Vga& vga) {
     // After a resize the window has a new surface: always ask for the current one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // none while minimised; the restore repaints
-    const auto colours = colours_of(vga);
+    const auto colours = vga.colours();
     // New colours change every pixel; the window system may have lost them.
     if (repaint_ || colours != shown_colours_) {
         screen_.draw_all(surface, place(surface->w, surface->h), vga);

@@ -20,8 +20,7 @@ SDL_Point screen_point(const Placement& at, int window_x, int window_y) {
 }
 
 void SurfaceScreen::map_colours(const SDL_Surface* surface, const Vga& vga) {
-    std::array<std::uint32_t, 16> rgb;
-    for (std::uint8_t i = 0; i < 16; ++i) rgb[i] = vga.rgb(i);
+    const std::array<std::uint32_t, 16> rgb = vga.colours();
     if (rgb == rgb_ && surface->format->format == format_ && format_ != 0) return;
     for (std::size_t i = 0; i < 16; ++i)
         mapped_[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb[i] >> 16), static_cast<Uint8>(rgb[i] >> 8),

@@ -24,8 +24,7 @@ void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect
 }  // namespace
 
 void WebHost::present_if_changed(Vga& vga) {
-    std::array<std::uint32_t, 16> colours;
-    for (std::uint8_t i = 0; i < 16; ++i) colours[i] = vga.rgb(i);
+    const std::array<std::uint32_t, 16> colours = vga.colours();
     // New colours change every pixel, and a blanked canvas shows none.
     if (!shown_ || colours != shown_colours_) vga.changes.all();
     if (vga.changes.empty()) return;
