@@ -49,8 +49,8 @@ void open_output(std::string_view name) {
 void write_output(std::string_view bytes) {
     std::size_t written = 0;
     int code = pc().file_write(open_handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
-    const Error error = code ? file_error(FileOp::Write, code) : Error::DiskFull;
     if (code == 0 && written == bytes.size()) return;
+    const Error error = code ? file_error(FileOp::Write, code) : Error::DiskFull;
     // A full disk, told by a short write or by its own code, closes the file
     // before the report, so what fit is all there is when the user reads it.
     if (error == Error::DiskFull) close_all_files();
