@@ -4,9 +4,10 @@
 // The line starts at the text cursor. Character i stands i cells after the
 // start, continuing on the next rows when it passes column 80; new rows are
 // made with the console's own line ends, only when a character needs one, so
-// on row 29 the text window scrolls. The editing position is marked by inverting its cell (the whole
-// cell in overwrite mode, the lower half in insert mode); the mark is taken
-// off before anything is drawn or the cursor moves on, so it never stays.
+// on row 29 the text window scrolls. The editing position is marked by
+// inverting its cell (the whole cell in overwrite mode, the lower half in
+// insert mode); the mark is taken off before anything is drawn or the cursor
+// moves on, so it never stays.
 //
 // Nothing of the editing goes to the transcript but beeps: the line is logged
 // once, as it stands, when it ends. No allocation: the buffer is fixed.
