@@ -1,5 +1,4 @@
 // ulpa-view: shows what a saved picture program (ulpa.bas) draws.
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -41,7 +40,6 @@ std::string overflow_message(const std::string& path, const viewer::PictureProgr
 struct Drawn {
     platform::NullHost host;
     platform::Machine pc{host};
-    viewer::DrawOutcome outcome;
 };
 
 #ifdef ULPA_VIEW_WINDOW
