@@ -121,6 +121,15 @@ async function inContext(browser, options, open) {
   }
 }
 
+// `open` on the page with the editor started, in a fresh context made with `options`.
+function inStartedPage(browser, options, open) {
+  return inContext(browser, options, async (page, context) => {
+    await page.goto(server.url);
+    await started(page);
+    return open(page, context);
+  });
+}
+
 // Each way the program can fail to load, and the words that must say what to
 // do. The page must never stay at "Loading..." nor show build jargon.
 const LOAD_FAILURES = [
@@ -189,9 +198,7 @@ async function crispPicture(page, what) {
 // What someone meets who has never seen the page.
 async function newcomer(browser) {
   // The help under the picture, all of it on screen without scrolling.
-  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
     const help = await page.locator('#help').boundingBox();
     const picture = await page.locator('#screen').boundingBox();
     const text = await page.locator('#help').innerText();
@@ -204,9 +211,7 @@ async function newcomer(browser) {
   await loadFailures(browser);
 
   // A phone: laid out at its own width, the picture whole, centred, crisp.
-  await inContext(browser, { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, async (page) => {
     const p = await devicePicture(page);
     const width = await page.evaluate(() => window.innerWidth);
     const margins = [p.box.x, width - p.box.x - p.box.width];
@@ -223,16 +228,12 @@ async function newcomer(browser) {
     check(painted, 'on the phone a tap on a swatch and one on a cell paint the cell in that colour');
   });
   for (const dpr of [1.5, 1.75, 2]) {
-    await inContext(browser, { viewport: { width: 1000, height: 760 }, deviceScaleFactor: dpr }, async (page) => {
-      await page.goto(server.url);
-      await started(page);
+    await inStartedPage(browser, { viewport: { width: 1000, height: 760 }, deviceScaleFactor: dpr }, async (page) => {
       await crispPicture(page, `ratio ${dpr}`);
     });
   }
   // Narrower than the picture: the largest whole fraction, said in the help.
-  await inContext(browser, { viewport: { width: 375, height: 667 } }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 375, height: 667 } }, async (page) => {
     const box = await page.evaluate(() => ulpaPage.pictureBox());
     const help = await page.locator('#help').innerText();
     check(box.width === 320 && box.height === 240 && box.x >= 0 && box.x + box.width <= 375 && /1\/2 of its size/.test(help),
@@ -240,9 +241,7 @@ async function newcomer(browser) {
     await crispPicture(page, 'half size');
   });
   // From whole pixels to a fraction and back: the picture goes along.
-  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
     const box = await page.evaluate(() => ulpaPage.pictureBox());
     for (const [x, y, b] of [[485, 20, 1], [485, 20, 0], [105, 105, 1], [105, 105, 0], [300, 300, 0]]) {
       await page.mouse.move(...screenPoint(box, x, y));
@@ -260,9 +259,7 @@ async function newcomer(browser) {
   });
 
   // A low window: the end is told over the picture, where it is seen.
-  await inContext(browser, { viewport: { width: 900, height: 420 } }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 900, height: 420 } }, async (page) => {
     await page.keyboard.press('Escape');
     await notice(page);
     const n = await page.locator('#notice').boundingBox();
@@ -273,9 +270,7 @@ async function newcomer(browser) {
   });
 
   // Focus: Tab leaves the canvas; the browser's own keys stay the browser's.
-  await inContext(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
-    await page.goto(server.url);
-    await started(page);
+  await inStartedPage(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
     const taken = (key, init = {}) => page.evaluate(({ key, init }) => {
       const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init });
       return !document.getElementById('screen').dispatchEvent(e);
