@@ -21,11 +21,7 @@ SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Option
     SimRun run;
     {
         std::istringstream whole{std::string(script)};
-        platform::sim::ScriptInput check(whole);
-        std::optional<platform::sim::ScriptError> error;
-        while (platform::sim::parse_script(check, error)) {
-        }
-        if (error) {
+        if (auto error = platform::sim::check_script(whole)) {
             ADD_FAILURE() << "bad script, line " << error->line << ": " << error->message;
             return run;
         }

@@ -47,11 +47,7 @@ int main(int argc, char** argv) {
         // A script that can be read twice is checked whole before the program
         // starts; one from a pipe is checked as it comes.
         if (file.tellg() != std::streampos(-1)) {
-            sim::ScriptInput check(file);
-            std::optional<sim::ScriptError> error;
-            while (sim::parse_script(check, error)) {
-            }
-            if (error) return script_error(error->line, error->message);
+            if (auto error = sim::check_script(file)) return script_error(error->line, error->message);
             if (file.bad()) return script_error(0, "cannot read the script");
             file.clear();
             file.seekg(0);

@@ -185,4 +185,12 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
     return nullptr;
 }
 
+std::optional<ScriptError> check_script(std::istream& in) {
+    ScriptInput input(in);
+    std::optional<ScriptError> error;
+    while (parse_script(input, error)) {
+    }
+    return error;
+}
+
 }  // namespace ulpa::platform::sim

@@ -44,6 +44,9 @@ constexpr std::size_t kMaxScriptLine = 65536;
 // null with `error` set at a bad line.
 const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error);
 
+// Reads the whole script without running it: the first bad line, or nothing.
+std::optional<ScriptError> check_script(std::istream& in);
+
 // The bytes as a message may show them: control characters, bytes that are
 // not UTF-8 and characters that print as nothing become \xNN escapes.
 std::string printable(std::string_view bytes);
