@@ -19,7 +19,13 @@ namespace {
 
 using namespace ulpa::platform;
 
-int usage_error(const std::string& message) { return ulpa::apps::usage_error("ulpa-sim", message); }
+// The message on standard error, after the transcript so far, so that the
+// two read in order; the exit code.
+int fail(int code, const std::string& message) {
+    std::fflush(stdout);
+    std::cerr << "ulpa-sim: " << message << "\n";
+    return code;
+}
 
 }  // namespace
 
@@ -32,17 +38,13 @@ int main(int argc, char** argv) {
 
     const std::string script_name = sim::printable(script_path == "-" ? "<stdin>" : script_path);
     auto script_error = [&](int line, const std::string& message) {
-        std::fflush(stdout);
-        std::cerr << "ulpa-sim: " << script_name << ": ";
-        if (line > 0) std::cerr << "line " << line << ": ";
-        std::cerr << message << "\n";
-        return 2;
+        return fail(2, script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
     };
     std::ifstream file;
     std::istream* script = &std::cin;
     if (script_path != "-") {
         file.open(script_path, std::ios::binary);
-        if (!file) return usage_error("cannot read script '" + script_name + "': " + std::strerror(errno));
+        if (!file) return ulpa::apps::usage_error("ulpa-sim", "cannot read script '" + script_name + "': " + std::strerror(errno));
         script = &file;
         // A script that can be read twice is checked whole before the program
         // starts; one from a pipe is checked as it comes.
@@ -61,16 +63,11 @@ int main(int argc, char** argv) {
     try {
         code = ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);
     } catch (const sim::ScriptEnded&) {
-        std::fflush(stdout);
-        std::cerr << "ulpa-sim: the script ran out while the program was still running\n";
-        return 3;
+        return fail(3, "the script ran out while the program was still running");
     } catch (const sim::ScriptFailed& f) {
         return script_error(f.error.line, f.error.message);
     } catch (const sim::OutputFailed& f) {
-        if (f.line > 0) return script_error(f.line, f.message);
-        std::fflush(stdout);
-        std::cerr << "ulpa-sim: " << f.message << "\n";
-        return 2;
+        return f.line > 0 ? script_error(f.line, f.message) : fail(2, f.message);
     }
     std::fflush(stdout);
     return code;
