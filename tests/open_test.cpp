@@ -18,8 +18,6 @@
 namespace ulpa::test {
 namespace {
 
-void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
-
 // Every colour, black included, in a pattern that differs from cell to cell,
 // with no black around the arrow's start-up position (320, 240).
 Colours all_colours() {
@@ -55,7 +53,7 @@ TEST_P(OpenRoundTrip, SavesTheSameBytes) {
     const RoundTrip& c = GetParam();
     TempDir dir;
     const std::string original = program_text(c.size_text, all_colours());
-    write("ulpa.bas", original);
+    put_file("ulpa.bas", original);
     const Command r = sim_open("ulpa.bas", save_with_arrow_at(c.x, c.y, c.answer));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(read_file("ulpa.bas") == original) << "ulpa.bas changed";
@@ -98,7 +96,7 @@ struct SaveBack {
     friend void PrintTo(const SaveBack& c, std::ostream* os) { *os << c.name; }
 };
 
-void write_original(const std::string& path) { write(path, program_text(" 5", all_colours())); }
+void write_original(const std::string& path) { put_file(path, program_text(" 5", all_colours())); }
 
 class OpenSavesBack : public testing::TestWithParam<SaveBack> {};
 
@@ -107,7 +105,7 @@ class OpenSavesBack : public testing::TestWithParam<SaveBack> {};
 TEST_P(OpenSavesBack, ToTheOpenedFileOnly) {
     const SaveBack& c = GetParam();
     TempDir dir;
-    write("ulpa.bas", "someone else's\r\n");
+    put_file("ulpa.bas", "someone else's\r\n");
     c.make();
     const Command r = sim_open(c.open, save_with_arrow_at(325, 245, "7"));
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -208,7 +206,7 @@ TEST(Open, StartUpScreenIsTheEmptyOneWithTheFilesCells) {
     for (int r = 0; r < 44; ++r)
         for (int x = 0; x < 64; ++x)
             picture[r][x] = ((x + r) % 3 == 0 || (x >= 30 && x <= 34 && r >= 18 && r <= 23)) ? (x + r) % 15 + 1 : 0;
-    write("picture.bas", program_text(" 5", picture));
+    put_file("picture.bas", program_text(" 5", picture));
     const std::string script = "dump start.txt\nkey Esc\npass\n";
     ASSERT_EQ(run_sim_binary("script.txt", script).exit_code, 0);
     const auto empty = dump_rows("start.txt");
@@ -247,7 +245,7 @@ std::function<void()> with_lines(std::function<void(std::vector<std::string>&)> 
     return [edit] {
         auto lines = program_lines(" 5", all_colours());
         edit(lines);
-        write("bad.bas", join_lines(lines));
+        put_file("bad.bas", join_lines(lines));
     };
 }
 
@@ -255,7 +253,7 @@ std::function<void()> with_text(std::function<void(std::string&)> edit) {
     return [edit] {
         std::string text = program_text(" 5", all_colours());
         edit(text);
-        write("bad.bas", text);
+        put_file("bad.bas", text);
     };
 }
 
@@ -263,7 +261,7 @@ std::function<void()> with_text(std::function<void(std::string&)> edit) {
 const Refusal kRefusals[] = {
     {"Missing", [] {}, "bad.bas: No such file or directory"},
     {"Directory", [] { std::filesystem::create_directory("bad.bas"); }, "bad.bas: Is a directory"},
-    {"Empty", [] { write("bad.bas", ""); }, "bad.bas: line 1, column 1: expected \"SCREEN 12\", found the end of the file"},
+    {"Empty", [] { put_file("bad.bas", ""); }, "bad.bas: line 1, column 1: expected \"SCREEN 12\", found the end of the file"},
     {"OtherProgramLine", with_lines([](auto& l) { l[6] = "  NEXT y"; }),
      "bad.bas: line 7, column 8: expected \"x\", found \"y\""},
     {"PointSizeShape", with_lines([](auto& l) { l[1] = "pistekoko = +5 "; }),
@@ -342,7 +340,7 @@ TEST(WindowCli, HelpAndVersionDoNothingElse) {
 
 TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
     TempDir dir;
-    write("a.bas", program_text(" 5", all_colours()));
+    put_file("a.bas", program_text(" 5", all_colours()));
     struct Case {
         const char* args;
         const char* err;
@@ -374,7 +372,7 @@ TEST(Open, AFifoIsRefusedAtOnce) {
 TEST(Open, UnreadableFileIsRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "the super-user reads every file";
     TempDir dir;
-    write("locked.bas", program_text(" 5", all_colours()));
+    put_file("locked.bas", program_text(" 5", all_colours()));
     ::chmod("locked.bas", 0);
     const Command sim = sim_open("locked.bas", "key Esc\npass\n");
     EXPECT_EQ(sim.exit_code, 2);
