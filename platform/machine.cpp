@@ -46,12 +46,16 @@ void ChangedParts::add(Rect r) {
         if (waste(parts_[i], r) > kSlack) continue;
         parts_[i] = union_of(parts_[i], r);
         last_ = i;
-        // The grown part may now reach another one.
-        for (std::size_t j = 0; j < count_; ++j)
+        // The grown part may now reach others, and each merge may reach more,
+        // among those already passed too.
+        for (std::size_t j = 0; j < count_;) {
             if (j != last_ && waste(parts_[last_], parts_[j]) <= kSlack) {
                 merge(std::min(last_, j), std::max(last_, j));
-                j = static_cast<std::size_t>(-1);
+                j = 0;
+            } else {
+                ++j;
             }
+        }
         return;
     }
     if (count_ < kMost) {
