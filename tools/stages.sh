@@ -18,12 +18,13 @@ stage() {
     rc=$?
     set -e
     local took=$((SECONDS - start)) result=ok
+    STAGE_OK[$name]=1
     if [ $rc -ne 0 ]; then
         result=FAILED
         FAILED=1
+        STAGE_OK[$name]=0
         echo "=== $name FAILED (exit $rc)" >&2
     fi
-    STAGE_OK[$name]=$([ $rc -eq 0 ] && echo 1 || echo 0)
     SUMMARY+=("$(printf '%-7s %-28s %3dm %02ds' "$result" "$name" $((took / 60)) $((took % 60)))")
 }
 
