@@ -1,5 +1,17 @@
 # Sourced by the benchmarks that measure what a running program costs.
 #
+# bench_needs PROGRAM... ends the benchmark with exit code 2 unless the X
+# tools it drives the window with are installed and each PROGRAM is built.
+bench_needs() {
+    local tool program
+    for tool in Xvfb xdotool; do
+        command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+    done
+    for program in "$@"; do
+        [ -x "$program" ] || { echo "$program not found: build first" >&2; exit 2; }
+    done
+}
+
 # cpu_during PID COMMAND... runs the command and sets what process PID used
 # of one core meanwhile: cpu_share (per cent, two decimals), cpu_ticks (clock
 # ticks of user and system time) and cpu_seconds (the wall time, one decimal).

@@ -15,10 +15,7 @@ source tests/xvfb.sh
 source bench/cpu.sh
 ulpa=$(realpath "${1:-build/ulpa}")
 seconds=${2:-10}
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-[ -x "$ulpa" ] || { echo "$ulpa not found: build first" >&2; exit 2; }
+bench_needs "$ulpa"
 
 start_xvfb "$work" || exit 1
 

@@ -21,10 +21,7 @@ build=$(realpath "${1:-build}")
 seconds=${2:-10}
 runs=${3:-3}
 ulpa=$build/ulpa probe=$build/bench/first_frame
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
-done
-[ -x "$ulpa" ] && [ -x "$probe" ] || { echo "$ulpa or $probe not found: build first" >&2; exit 2; }
+bench_needs "$ulpa" "$probe"
 
 start_xvfb "$work" || exit 1
 now() { date +%s%N; }
