@@ -93,7 +93,7 @@ build_deb() {
 }
 
 # The test command's stages: stage, stage_after, print_summary.
-. tools/stages.sh
+. cmake/stages.sh
 
 build_default() {
     # The page test joins the default build's tests when the page was built.
@@ -163,7 +163,7 @@ case "${1:-}" in
         install_web_tools
         build web
         echo "Serving the page, compressed, on this address (Ctrl+C stops):"
-        exec python3 platform/web/serve.py build-web/web "${PORT:-8000}"
+        exec python3 hosts/web/serve.py build-web/web "${PORT:-8000}"
         ;;
     *)
         echo "usage: $0 run|test|deb|web" >&2

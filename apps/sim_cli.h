@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/sim/sim_host.h"
+#include "hosts/sim/sim_host.h"
 
 namespace ulpa::apps {
 
 struct SimCommandLine {
-    platform::sim::Options options;
+    hosts::sim::Options options;
     std::string script_path;              // "-" for standard input
     std::optional<std::string> open_path;  // --open FILE
 };

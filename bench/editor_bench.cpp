@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/null_host.h"
+#include "machine/machine.h"
+#include "machine/null_host.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
@@ -18,12 +18,12 @@ benchmark::State* current = nullptr;
 
 // The null host, every input there at once. While the whole editor runs,
 // each mouse sample is one iteration of the benchmark.
-class QuietHost : public platform::NullHost {
+class QuietHost : public machine::NullHost {
 public:
     bool drives_loop = false;
-    void input(platform::Machine& pc, platform::Need need) override {
-        if (drives_loop && need == platform::Need::MouseSample && !current->KeepRunning()) throw platform::HostQuit{};
-        platform::NullHost::input(pc, need);
+    void input(machine::Machine& pc, machine::Need need) override {
+        if (drives_loop && need == machine::Need::MouseSample && !current->KeepRunning()) throw machine::HostQuit{};
+        machine::NullHost::input(pc, need);
     }
 };
 
@@ -32,7 +32,7 @@ public:
 void run_editor_op(benchmark::State& s, void (*body)()) {
     current = &s;
     QuietHost host;
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     static void (*op)();
     op = body;
     runtime::run_program(pc, "ULPA", [] {
@@ -81,7 +81,7 @@ void BM_IdlePass(benchmark::State& s) {
     current = &s;
     QuietHost host;
     host.drives_loop = true;
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     runtime::run_program(pc, "ULPA", editor::ulpa_main);
 }
 BENCHMARK(BM_IdlePass);

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "editor/state.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/sim/sim_host.h"
+#include "machine/keys.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
@@ -37,8 +37,8 @@ void exports() {
     editor::show_pointer();
     auto& keyboard = runtime::pc().keyboard;
     for (auto _ : *running) {
-        keyboard.type(platform::key_for_char('5'));
-        keyboard.type(*platform::key_by_name("Enter"));
+        keyboard.type(machine::key_for_char('5'));
+        keyboard.type(*machine::key_by_name("Enter"));
         editor::export_picture();
     }
 }
@@ -56,8 +56,8 @@ void export_in(benchmark::State& state, const std::filesystem::path& base) {
     }
     std::filesystem::current_path(dir);
     std::istringstream no_script;
-    platform::sim::SimHost host(no_script, {}, nullptr);
-    platform::Machine pc(host);
+    hosts::sim::SimHost host(no_script, {}, nullptr);
+    machine::Machine pc(host);
     host.attach(pc);
     running = &state;
     const int code = runtime::run_program(pc, "ULPA", exports);

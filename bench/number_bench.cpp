@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/null_host.h"
+#include "machine/keys.h"
+#include "machine/machine.h"
+#include "machine/null_host.h"
 #include "runtime/console.h"
 #include "runtime/line_editor.h"
 #include "runtime/number_parse.h"
@@ -95,14 +95,14 @@ BENCHMARK(BM_ParseNumber);
 benchmark::State* typing = nullptr;
 void BM_LineEditorKey(benchmark::State& s) {
     typing = &s;
-    platform::NullHost host;
-    platform::Machine pc(host);
+    machine::NullHost host;
+    machine::Machine pc(host);
     runtime::run_program(pc, "ULPA", [] {
         runtime::set_screen_mode();
-        const auto backspace = *platform::key_by_name("Backspace");
+        const auto backspace = *machine::key_by_name("Backspace");
         runtime::LineEditor editor;
         for (auto _ : *typing) {
-            for (int i = 0; i < 40; ++i) editor.press(platform::key_for_char(static_cast<std::uint8_t>('0' + i % 10)));
+            for (int i = 0; i < 40; ++i) editor.press(machine::key_for_char(static_cast<std::uint8_t>('0' + i % 10)));
             for (int i = 0; i < 40; ++i) editor.press(backspace);
         }
     });

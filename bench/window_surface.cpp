@@ -5,14 +5,14 @@
 
 #include <SDL.h>
 
-#include "platform/machine.h"
-#include "platform/sdl/surface_screen.h"
+#include "machine/machine.h"
+#include "hosts/sdl/surface_screen.h"
 
 namespace {
 
-using ulpa::platform::Rect;
-using ulpa::platform::Vga;
-using ulpa::platform::sdl::SurfaceScreen;
+using ulpa::machine::Rect;
+using ulpa::machine::Vga;
+using ulpa::hosts::sdl::SurfaceScreen;
 
 struct Rig {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1280, 960, 32, SDL_PIXELFORMAT_RGB888);
@@ -21,7 +21,7 @@ struct Rig {
     Rig() {
         for (std::uint8_t i = 0; i < 16; ++i) {
             vga.attribute[i] = i;
-            vga.dac[i] = ulpa::platform::kDefaultPalette[i];
+            vga.dac[i] = ulpa::machine::kDefaultPalette[i];
         }
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) vga.plot(x, y, static_cast<std::uint8_t>((x / 10 + y / 10) % 16));

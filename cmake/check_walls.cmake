@@ -4,7 +4,7 @@
 # the include lines of the layer's sources, and the undefined symbols of its
 # library (what the compiled code really calls, whatever header declared it).
 # The hosts have a wall of their own: they touch the machine only through the
-# accessors of platform/host.h, never its members.
+# accessors of machine/host.h, never its members.
 #
 #   cmake -DNM=nm -DLAYER=editor|runtime|host -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
 #         [-DEXPECT=name;name...] -P check_walls.cmake
@@ -16,9 +16,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # What each layer may include of the project: the layer below, never above,
-# and of the platform only the simulated PC, not a host.
+# and of the machine only what a program on the old PC could reach, never a host.
 set(ALLOWED_editor "^(editor|runtime)/")
-set(ALLOWED_runtime "^(runtime/|platform/(machine|host|keys|dos_errors|cp437)\\.h$)")
+set(ALLOWED_runtime "^(runtime/|machine/(machine|host|keys|dos_errors|cp437)\\.h$)")
 set(ALLOWED_host ".")
 if(NOT DEFINED ALLOWED_${LAYER})
   message(FATAL_ERROR "check_walls: unknown layer '${LAYER}'")

@@ -16,9 +16,9 @@
 
 #include <sanitizer/allocator_interface.h>
 
-#include "platform/keys.h"
-#include "platform/machine.h"
-#include "platform/null_host.h"
+#include "machine/keys.h"
+#include "machine/machine.h"
+#include "machine/null_host.h"
 #include "runtime/console.h"
 #include "runtime/line_editor.h"
 #include "runtime/program.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using ulpa::platform::KeyPair;
+using ulpa::machine::KeyPair;
 using ulpa::runtime::LineEditor;
 namespace rt = ulpa::runtime;
 
@@ -54,7 +54,7 @@ const std::uint8_t* input;
 std::size_t input_size;
 
 bool glyph_bit(std::uint8_t c, int x, int y) {
-    return ulpa::platform::font_glyph(c)[static_cast<std::size_t>(y)] & (0x80 >> x);
+    return ulpa::machine::font_glyph(c)[static_cast<std::size_t>(y)] & (0x80 >> x);
 }
 
 // Character i's cell shows its glyph, inverted from pixel row `mark_top` down.
@@ -102,13 +102,13 @@ void run() {
         const std::uint8_t b = next();
         KeyPair key{};
         if (b < kKeys.size()) {
-            key = *ulpa::platform::key_by_name(kKeys[b]);
-            if (b >= kFirstGrey && key.ch == 0) key = ulpa::platform::grey(key);
+            key = *ulpa::machine::key_by_name(kKeys[b]);
+            if (b >= kFirstGrey && key.ch == 0) key = ulpa::machine::grey(key);
         } else if (b < kFirstTyped) {
             key.ch = next();
             key.scan = next();
         } else {
-            key = ulpa::platform::key_for_char(b);
+            key = ulpa::machine::key_for_char(b);
         }
         allocations = 0;
         counting = true;
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(hooked);
     // One machine for all runs: the mode set at the start clears its screen.
     // Once the keys are used up, the wait for the next one ends the program.
-    static ulpa::platform::NullHost host;
-    static ulpa::platform::Machine pc(host);
+    static ulpa::machine::NullHost host;
+    static ulpa::machine::Machine pc(host);
     pc.keyboard.flush();
     rt::run_program(pc, "ULPA", run);
     return 0;

@@ -8,20 +8,20 @@
 #include <sstream>
 #include <string>
 
-#include "platform/sim/script.h"
+#include "hosts/sim/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using ulpa::platform::sim::Command;
+    using ulpa::hosts::sim::Command;
     const std::string text(reinterpret_cast<const char*>(data), size);
     int lines = 0;
     for (char c : text) lines += c == '\n';
     if (!text.empty() && text.back() != '\n') ++lines;
 
     std::istringstream in(text);
-    ulpa::platform::sim::ScriptInput input(in);
-    std::optional<ulpa::platform::sim::ScriptError> error;
+    ulpa::hosts::sim::ScriptInput input(in);
+    std::optional<ulpa::hosts::sim::ScriptError> error;
     int previous = 0;
-    while (auto c = ulpa::platform::sim::parse_script(input, error)) {
+    while (auto c = ulpa::hosts::sim::parse_script(input, error)) {
         if (c->line <= previous || c->line > lines || c->line != input.line) std::abort();
         previous = c->line;
         if (c->kind == Command::Kind::Pass && c->count < 0) std::abort();

@@ -14,7 +14,7 @@ constexpr std::uint8_t kBell = 7;
 constexpr std::uint16_t kBlankTextCell = 0x0720;  // a blank, light grey on black
 constexpr int kStartupTextRows = 25;
 
-bool graphics() { return pc().vga.mode == platform::kGraphicsMode; }
+bool graphics() { return pc().vga.mode == machine::kGraphicsMode; }
 
 int window_rows() { return graphics() ? kTextWindowRows : kStartupTextRows; }
 
@@ -27,11 +27,11 @@ void scroll_window() {
     }
     // Pixel rows 16..463 move up by one text row; the freed row goes black.
     // Row 30 (y 464..479) lies outside the window and stays.
-    constexpr std::size_t row_bytes = platform::kScreenWidth * kCellHeight;
+    constexpr std::size_t row_bytes = machine::kScreenWidth * kCellHeight;
     constexpr std::size_t window_bytes = row_bytes * kTextWindowRows;
     std::memmove(vga.pixels.data(), vga.pixels.data() + row_bytes, window_bytes - row_bytes);
     std::memset(vga.pixels.data() + window_bytes - row_bytes, 0, row_bytes);
-    vga.stored({0, 0, platform::kScreenWidth, kCellHeight * kTextWindowRows});
+    vga.stored({0, 0, machine::kScreenWidth, kCellHeight * kTextWindowRows});
 }
 
 void advance_line() {
@@ -51,8 +51,8 @@ void reset_text_console() { cursor = TextCursor{}; }
 void clear_screen() {
     auto& vga = pc().vga;
     if (graphics()) {
-        std::memset(vga.pixels.data(), 0, platform::kScreenWidth * kCellHeight * kTextWindowRows);
-        vga.stored({0, 0, platform::kScreenWidth, kCellHeight * kTextWindowRows});
+        std::memset(vga.pixels.data(), 0, machine::kScreenWidth * kCellHeight * kTextWindowRows);
+        vga.stored({0, 0, machine::kScreenWidth, kCellHeight * kTextWindowRows});
     } else {
         vga.text.fill(kBlankTextCell);
     }
@@ -65,14 +65,14 @@ void draw_glyph(int row, int column, std::uint8_t c) {
         if (row <= kStartupTextRows) vga.text[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)] = 0x0700 | c;
         return;
     }
-    const auto& glyph = platform::font_glyph(c);
+    const auto& glyph = machine::font_glyph(c);
     const int x0 = (column - 1) * kCellWidth;
     const int y0 = (row - 1) * kCellHeight;
     // Stored straight and recorded once as the whole cell: pixel by pixel the
     // change record would grow its rectangle a score of times per glyph, most
     // of what a key costs at the prompt.
     for (int r = 0; r < kCellHeight; ++r) {
-        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y0 + r) * platform::kScreenWidth + static_cast<std::size_t>(x0)];
+        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y0 + r) * machine::kScreenWidth + static_cast<std::size_t>(x0)];
         for (int i = 0; i < kCellWidth; ++i) line[i] = glyph[static_cast<std::size_t>(r)] & (0x80 >> i) ? 15 : 0;
     }
     vga.stored({x0, y0, kCellWidth, kCellHeight});
@@ -122,7 +122,7 @@ KeyText poll_key() {
     auto& kb = pc().keyboard;
     KeyText k;
     if (!kb.waiting()) return k;
-    platform::KeyPair key = kb.take();
+    machine::KeyPair key = kb.take();
     // The grey cursor block of an enhanced keyboard marks its keys with 224 or
     // 240; typed as a character (no scan code) 224 is a letter.
     const bool extended = key.ch == 0 || ((key.ch == 224 || key.ch == 240) && key.scan != 0);

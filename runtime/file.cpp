@@ -1,6 +1,6 @@
 #include "runtime/file.h"
 
-#include "platform/dos_errors.h"
+#include "machine/dos_errors.h"
 
 namespace ulpa::runtime {
 
@@ -11,7 +11,7 @@ int open_handle = -1;
 }  // namespace
 
 Error file_error(FileOp op, int code) {
-    namespace dos = platform::dos;
+    namespace dos = machine::dos;
     switch (code) {
         case dos::kInvalidDrive:
         case dos::kUnknownUnit:

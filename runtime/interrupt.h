@@ -2,12 +2,12 @@
 // resident drivers.
 #pragma once
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace ulpa::runtime {
 
 // ax, bx, cx, dx, bp, si, di, flags.
-using RegisterBlock = platform::Registers;
+using RegisterBlock = machine::Registers;
 
 // Loads the registers from `in`, issues interrupt `number` and stores them
 // into `out`. A number outside 0..255 issues nothing, leaves `out` as it was

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/keys.h"
+#include "machine/keys.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kInvert = 15;
 constexpr int kInsertMarkTop = kCellHeight / 2;  // the lower half of the cell
 
-bool graphics() { return pc().vga.mode == platform::kGraphicsMode; }
+bool graphics() { return pc().vga.mode == machine::kGraphicsMode; }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void LineEditor::invert(Cell at, int first_pixel_row) {
     // Recorded once, as draw_glyph records its cell: the mark comes and goes
     // with every key.
     for (int y = y0 + first_pixel_row; y < y0 + kCellHeight; ++y) {
-        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(x0)];
+        std::uint8_t* line = &vga.pixels[static_cast<std::size_t>(y) * machine::kScreenWidth + static_cast<std::size_t>(x0)];
         for (int i = 0; i < kCellWidth; ++i) line[i] ^= kInvert;
     }
     vga.stored({x0, y0 + first_pixel_row, kCellWidth, kCellHeight - first_pixel_row});
@@ -166,7 +166,7 @@ const LineEditor::KeyTable& LineEditor::key_table() {
     static const KeyTable table = [] {
         KeyTable t{};
         for (const Binding& b : kBindings) {
-            const platform::KeyPair k = *platform::key_by_name(b.key);
+            const machine::KeyPair k = *machine::key_by_name(b.key);
             if (k.ch != 0)
                 t.by_char[k.ch] = b.action;
             else
@@ -177,7 +177,7 @@ const LineEditor::KeyTable& LineEditor::key_table() {
     return table;
 }
 
-LineEditor::Outcome LineEditor::press(platform::KeyPair key) {
+LineEditor::Outcome LineEditor::press(machine::KeyPair key) {
     if (outcome_ != Outcome::Editing) return outcome_;
     hide_mark();
     // Keys without a character come as 0 and a scan code, or as 224 or 240

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace ulpa::runtime {
 
@@ -38,7 +38,7 @@ public:
 
     // One key as the keyboard BIOS gives it. Once the line has ended, keys
     // change nothing and the outcome stays.
-    Outcome press(platform::KeyPair key);
+    Outcome press(machine::KeyPair key);
 
     std::string_view text() const {
         return {reinterpret_cast<const char*>(buffer_.data()), static_cast<std::size_t>(length_)};

@@ -8,7 +8,7 @@
 
 namespace ulpa::runtime {
 
-platform::Machine* detail::running_machine = nullptr;
+machine::Machine* detail::running_machine = nullptr;
 
 namespace {
 
@@ -73,14 +73,14 @@ void write_report(Error e) {
     write_line_end();
 }
 
-void wait_for_any_key(platform::Machine& m) {
+void wait_for_any_key(machine::Machine& m) {
     write_line_end();
     write_text("Hit any key to return to system");
     m.pause();
     m.keyboard.flush();
     try {
         m.wait_key();
-    } catch (const platform::HostQuit&) {
+    } catch (const machine::HostQuit&) {
         // Closing the host answers the question as well as a key does.
     }
     m.keyboard.flush();
@@ -100,7 +100,7 @@ void break_end() {
     throw BreakEnd{};
 }
 
-int run_program(platform::Machine& m, std::string_view module, void (*entry)()) {
+int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
     detail::running_machine = &m;
     module_name = module;
     reset_text_console();
@@ -118,12 +118,12 @@ int run_program(platform::Machine& m, std::string_view module, void (*entry)()) 
     } catch (const BreakEnd&) {
         key_wait = true;
     } catch (const NormalEnd&) {
-    } catch (const platform::HostQuit&) {
+    } catch (const machine::HostQuit&) {
     }
 
     close_all_files();
     if (key_wait && !m.console_redirected) wait_for_any_key(m);
-    m.set_video_mode(platform::kTextMode);
+    m.set_video_mode(machine::kTextMode);
     m.ctrl_break_checking = break_checking;
     return code;
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace ulpa::runtime {
 
@@ -44,15 +44,15 @@ std::string_view message(Error e);
 // Runs `entry` on `pc` as a program of module `module` and returns its exit
 // code (0, or 255 after a failure report). Exceptions that are not the
 // program's own (a host giving up) pass through.
-int run_program(platform::Machine& pc, std::string_view module, void (*entry)());
+int run_program(machine::Machine& pc, std::string_view module, void (*entry)());
 
 namespace detail {
 // Set by run_program for the length of the run. Reached through pc() only;
 // it is here so that pc() is inline: every pixel the arrow draws asks for it.
-extern platform::Machine* running_machine;
+extern machine::Machine* running_machine;
 }  // namespace detail
 
 // The machine the running program is on.
-inline platform::Machine& pc() { return *detail::running_machine; }
+inline machine::Machine& pc() { return *detail::running_machine; }
 
 }  // namespace ulpa::runtime

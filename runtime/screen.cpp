@@ -61,9 +61,9 @@ std::int16_t to_integer(Real v) {
 
 void set_screen_mode() {
     auto& m = pc();
-    if (m.vga.mode == platform::kGraphicsMode) return;
+    if (m.vga.mode == machine::kGraphicsMode) return;
     // The mode set itself loads the default palette, as the video BIOS does.
-    if (!m.set_video_mode(platform::kGraphicsMode)) fail(Error::IllegalFunctionCall);
+    if (!m.set_video_mode(machine::kGraphicsMode)) fail(Error::IllegalFunctionCall);
     reset_text_console();
 }
 
@@ -77,7 +77,7 @@ void fill_rectangle(int x1, int y1, int x2, int y2, int colour) {
     auto& vga = pc().vga;
     const auto width = static_cast<std::size_t>(b.right - b.left + 1);
     for (int y = b.top; y <= b.bottom; ++y)
-        std::memset(&vga.pixels[static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(b.left)],
+        std::memset(&vga.pixels[static_cast<std::size_t>(y) * machine::kScreenWidth + static_cast<std::size_t>(b.left)],
                     colour & 15, width);
     vga.stored({b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1});
 }
@@ -113,7 +113,7 @@ void save_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) 
     // is undefined even where nothing is read.
     const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
     for (int row = 0; row < h; ++row) {
-        const std::size_t line = static_cast<std::size_t>(b.top + row) * platform::kScreenWidth + static_cast<std::size_t>(b.left);
+        const std::size_t line = static_cast<std::size_t>(b.top + row) * machine::kScreenWidth + static_cast<std::size_t>(b.left);
         const std::size_t out = 4 + static_cast<std::size_t>(row) * kPlanes * stride;
         for (std::size_t group = 0; group < stride; ++group) {
             // Byte k of `bits` collects plane k of up to eight pixels, the
@@ -139,7 +139,7 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
     const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
     const std::uint8_t* in = buffer.data() + 4;
     for (int row = 0; row < h; ++row, in += kPlanes * stride) {
-        std::uint8_t* dst = &vga.pixels[static_cast<std::size_t>(y + row) * platform::kScreenWidth + static_cast<std::size_t>(x)];
+        std::uint8_t* dst = &vga.pixels[static_cast<std::size_t>(y + row) * machine::kScreenWidth + static_cast<std::size_t>(x)];
         for (std::size_t group = 0; group < stride; ++group) {
             // Byte i of `colours` is the colour index of pixel i of the group.
             const std::uint64_t colours = kExpand[in[group]] | kExpand[in[stride + group]] << 1 |
@@ -156,7 +156,7 @@ void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().vga.pixels.da
 void restore_screen(const ScreenCopy& copy) {
     auto& vga = pc().vga;
     std::memcpy(vga.pixels.data(), copy.data(), copy.size());
-    vga.stored({0, 0, platform::kScreenWidth, platform::kScreenHeight});
+    vga.stored({0, 0, machine::kScreenWidth, machine::kScreenHeight});
 }
 
 }  // namespace ulpa::runtime

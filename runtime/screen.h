@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace ulpa::runtime {
 
@@ -19,8 +19,8 @@ using Real = float;
 
 // The last column and row of the mode 12h screen: the edges every drawing
 // primitive clips or refuses at.
-constexpr int kScreenRight = platform::kScreenWidth - 1;
-constexpr int kScreenBottom = platform::kScreenHeight - 1;
+constexpr int kScreenRight = machine::kScreenWidth - 1;
+constexpr int kScreenBottom = machine::kScreenHeight - 1;
 
 // The nearest 16-bit integer of a real (halves to even), or "Overflow".
 std::int16_t to_integer(Real v);

@@ -19,7 +19,7 @@ using namespace runtime;
 
 // The layout as its definition reads: w, h as little-endian words, then per
 // row per plane ceil(w / 8) bytes, leftmost pixel in the most significant bit.
-std::vector<std::uint8_t> layout(const platform::Vga& vga, int left, int top, int w, int h) {
+std::vector<std::uint8_t> layout(const machine::Vga& vga, int left, int top, int w, int h) {
     std::vector<std::uint8_t> out = {static_cast<std::uint8_t>(w & 255), static_cast<std::uint8_t>(w >> 8),
                                      static_cast<std::uint8_t>(h & 255), static_cast<std::uint8_t>(h >> 8)};
     const int stride = (w + 7) / 8;

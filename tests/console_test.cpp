@@ -19,7 +19,7 @@ TEST(Console, CharacterReplacesTheWholeCell) {
         write_char('A');
         after = text_cursor();
     });
-    const auto& glyph = platform::font_glyph('A');
+    const auto& glyph = machine::font_glyph('A');
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x)
             ASSERT_EQ(r.pixel(x, y), glyph[static_cast<std::size_t>(y)] & (0x80 >> x) ? 15 : 0) << x << "," << y;
@@ -30,11 +30,11 @@ TEST(Console, CharacterReplacesTheWholeCell) {
 }
 
 TEST(Console, FontHasEveryCodePage437Glyph) {
-    EXPECT_EQ(platform::font_glyph(0), platform::Glyph{});   // code 0 is blank
-    EXPECT_EQ(platform::font_glyph(' '), platform::Glyph{});
+    EXPECT_EQ(machine::font_glyph(0), machine::Glyph{});   // code 0 is blank
+    EXPECT_EQ(machine::font_glyph(' '), machine::Glyph{});
     for (int c : {0x01, 0x41, 0x7F, 0x84, 0x94, 0xB0, 0xDB, 0xFE})
-        EXPECT_NE(platform::font_glyph(static_cast<std::uint8_t>(c)), platform::Glyph{}) << c;
-    EXPECT_NE(platform::font_glyph(0x84), platform::font_glyph('a'));  // ä has its dots
+        EXPECT_NE(machine::font_glyph(static_cast<std::uint8_t>(c)), machine::Glyph{}) << c;
+    EXPECT_NE(machine::font_glyph(0x84), machine::font_glyph('a'));  // ä has its dots
 }
 
 TEST(Console, EightyCharactersLeaveColumn81AndOneLineEnd) {
@@ -132,7 +132,7 @@ TEST(PollKey, KeyTexts) {
     run_in_graphics_mode(
         [] {
             for (;;) {
-                if (!pc().keyboard.waiting()) pc().host.input(pc(), platform::Need::Key);
+                if (!pc().keyboard.waiting()) pc().host.input(pc(), machine::Need::Key);
                 KeyText k = poll_key();
                 got.emplace_back(reinterpret_cast<const char*>(k.bytes), k.size);
             }

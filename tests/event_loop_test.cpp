@@ -9,9 +9,9 @@
 #include <new>
 
 #include "editor/state.h"
-#include "platform/input_queue.h"
-#include "platform/keys.h"
-#include "platform/machine.h"
+#include "hosts/input_queue.h"
+#include "machine/keys.h"
+#include "machine/machine.h"
 #include "runtime/program.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
@@ -53,7 +53,7 @@ TEST(SoftwareInterrupt, NumberOutsideByteRangeIssuesNothing) {
 }
 
 TEST(MouseDriver, WithoutDriverFunctionZeroLeavesAxAsGiven) {
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_mouse = true;
     run_entry([] { editor::mouse_reset(); }, "", o);
     EXPECT_EQ(editor::state.mouse_present, 0);
@@ -154,29 +154,29 @@ TEST(EventLoop, RunningLoopAllocatesNothing) {
 // mouse with a key after each move, or a burst of keys at once; each of the two
 // exports gets its share of keys at the prompt, typing and deleting, then Enter;
 // then Esc.
-class TypingHost : public platform::Host {
+class TypingHost : public machine::Host {
 public:
     TypingHost(int loop_keys, int prompt_keys) : loop_left_(loop_keys), prompt_keys_(prompt_keys) {}
 
     int keys = 0, exports = 0;
 
     bool open_display() override { return true; }
-    void close_display(const platform::Machine&) override {}
-    void input(platform::Machine& pc, platform::Need need) override {
+    void close_display(const machine::Machine&) override {}
+    void input(machine::Machine& pc, machine::Need need) override {
         switch (need) {
-            case platform::Need::MouseSample: {
-                if (queue_.empty() && !platform::keyboard_buffer(pc).waiting()) next_in_the_loop();
-                platform::MouseState sample;
-                if (queue_.take(platform::keyboard_buffer(pc), sample).mouse)
-                    platform::move_mouse(pc, sample.x, sample.y, sample.buttons);
+            case machine::Need::MouseSample: {
+                if (queue_.empty() && !machine::keyboard_buffer(pc).waiting()) next_in_the_loop();
+                hosts::MouseState sample;
+                if (queue_.take(machine::keyboard_buffer(pc), sample).mouse)
+                    machine::move_mouse(pc, sample.x, sample.y, sample.buttons);
                 break;
             }
-            case platform::Need::Key:
+            case machine::Need::Key:
                 if (queue_.empty()) next_at_the_prompt();
-                queue_.collapse(platform::keyboard_buffer(pc));
+                queue_.collapse(machine::keyboard_buffer(pc));
                 break;
-            case platform::Need::Pause:
-                queue_.collapse(platform::keyboard_buffer(pc));
+            case machine::Need::Pause:
+                queue_.collapse(machine::keyboard_buffer(pc));
                 break;
         }
     }
@@ -198,7 +198,7 @@ public:
 private:
     static constexpr int kBurst = 150;
 
-    void key(platform::KeyPair k) {
+    void key(machine::KeyPair k) {
         queue_.key(k);
         ++keys;
     }
@@ -209,27 +209,27 @@ private:
             loop_left_ -= n;
             for (int i = 0; i < n; ++i) {
                 if (round_ % 2) queue_.mouse({100 + (round_ + i) % 400, 100 + i % 300, static_cast<std::uint16_t>(i % 2)});
-                key(platform::key_for_char('x'));  // no effect in the loop
+                key(machine::key_for_char('x'));  // no effect in the loop
             }
         } else if (exports_asked_ < 2) {
             ++exports_asked_;
             prompt_left_ = prompt_keys_;
-            key(platform::key_for_char('s'));
+            key(machine::key_for_char('s'));
         } else {
-            key(*platform::key_by_name("Esc"));
+            key(*machine::key_by_name("Esc"));
         }
     }
     void next_at_the_prompt() {
         if (prompt_left_ == 0) {
-            key(*platform::key_by_name("Enter"));
+            key(*machine::key_by_name("Enter"));
             return;
         }
         const int n = std::min(kBurst, prompt_left_);
         prompt_left_ -= n;
-        for (int i = 0; i < n; ++i) key(i % 2 ? *platform::key_by_name("Backspace") : platform::key_for_char('7'));
+        for (int i = 0; i < n; ++i) key(i % 2 ? *machine::key_by_name("Backspace") : machine::key_for_char('7'));
     }
 
-    platform::InputQueue queue_;
+    hosts::InputQueue queue_;
     int loop_left_, prompt_keys_, prompt_left_ = 0;
     int exports_asked_ = 0, round_ = 0;
 };
@@ -244,7 +244,7 @@ TEST(EventLoop, TypingAllocatesNothing) {
     };
     auto run = [](int loop_keys, int prompt_keys) {
         TypingHost host(loop_keys, prompt_keys);
-        platform::Machine pc(host);
+        machine::Machine pc(host);
         const long before = allocations.load();
         const int exit_code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
         return Run{allocations.load() - before, host.keys, host.exports, exit_code};

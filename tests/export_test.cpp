@@ -128,12 +128,12 @@ TEST(Export, EveryColourHasItsTwoDigitCode) {
 
 // A host that changes video memory at one mouse sample, the way nothing in the
 // editor can: cells whose pixels are not all alike.
-class PokingHost : public platform::sim::SimHost {
+class PokingHost : public hosts::sim::SimHost {
 public:
     using SimHost::SimHost;
-    void input(platform::Machine& pc, platform::Need need) override {
+    void input(machine::Machine& pc, machine::Need need) override {
         SimHost::input(pc, need);
-        if (need == platform::Need::MouseSample && ++samples_ == 3) {
+        if (need == machine::Need::MouseSample && ++samples_ == 3) {
             // Cell (3, 2): its top-left pixel 14, the rest 0.
             pc.vga.plot(30, 60, 14);
             // Cell (5, 7): colour 9 but its top-left pixel 0.
@@ -150,7 +150,7 @@ TEST(Export, ACellIsWrittenWithItsTopLeftPixel) {
     TempDir dir;
     std::istringstream script_input("mouse 400 300\npass 4\n" + export_with("5") + kEnd);
     PokingHost host(script_input, {}, nullptr);
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     host.attach(pc);
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
     Codes codes = blank_codes();
@@ -282,7 +282,7 @@ TEST(Export, ThePromptStandsAtTheTopLeftAtEveryExport) {
 }
 
 // A host that keeps every ulpa.bas that a close has finished.
-class RecordingHost : public platform::sim::SimHost {
+class RecordingHost : public hosts::sim::SimHost {
 public:
     using SimHost::SimHost;
     int file_close(int handle) override {
@@ -299,7 +299,7 @@ TEST(Export, RepeatedExportsWriteTheSameFile) {
     for (int i = 0; i < 4; ++i) script += export_with("5");
     std::istringstream script_input(script + kEnd);
     RecordingHost host(script_input, {}, nullptr);
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     host.attach(pc);
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
     ASSERT_EQ(host.files.size(), 4u);
@@ -349,20 +349,20 @@ std::string report(const std::string& message) { return "\r\n" + message + " in 
 
 struct Failing {
     const char* what;
-    platform::sim::Options options;
+    hosts::sim::Options options;
     const char* message;
 };
 
-platform::sim::Options fails(std::optional<int> create, std::optional<int> write, std::optional<int> close) {
-    platform::sim::Options o;
+hosts::sim::Options fails(std::optional<int> create, std::optional<int> write, std::optional<int> close) {
+    hosts::sim::Options o;
     o.fail_create = create;
     o.fail_write = write;
     o.fail_close = close;
     return o;
 }
 
-platform::sim::Options disk_free(unsigned long long bytes) {
-    platform::sim::Options o;
+hosts::sim::Options disk_free(unsigned long long bytes) {
+    hosts::sim::Options o;
     o.disk_free = bytes;
     return o;
 }
@@ -374,7 +374,7 @@ void expect_failure(const SimRun& r, const std::string& message, const std::stri
     const std::string tail = "\r\n\r\nHit any key to return to system\r\n";
     ASSERT_GE(r.transcript.size(), head.size() + 9 + tail.size()) << what;
     EXPECT_EQ(r.transcript.substr(head.size() + 9), tail) << what;  // after the address "XXXX:XXXX"
-    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode) << what;
+    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode) << what;
 }
 
 TEST(ExportFailure, EveryRowOfTheTable) {

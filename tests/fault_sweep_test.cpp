@@ -28,7 +28,7 @@ const std::string& old_file() {
 
 // Runs one export in a fresh directory holding the old file, and checks what
 // every failing run must leave.
-void expect_failed_export(const platform::sim::Options& options, std::string_view message, const std::string& what) {
+void expect_failed_export(const hosts::sim::Options& options, std::string_view message, const std::string& what) {
     TempDir dir;
     std::ofstream("ulpa.bas", std::ios::binary) << old_file();
     SimRun r = run_editor(kExport, options);
@@ -67,7 +67,7 @@ TEST(FaultSweep, DiskFillingAtEveryLineBoundaryAndBetween) {
             if (s < kFileSize) sizes.push_back(s);
     for (std::size_t s = 3; s < kFileSize; s += 211) sizes.push_back(s);
     for (std::size_t free : sizes) {
-        platform::sim::Options o;
+        hosts::sim::Options o;
         o.disk_free = free;
         expect_failed_export(o, "Disk full", "disk free " + std::to_string(free));
     }
@@ -76,7 +76,7 @@ TEST(FaultSweep, DiskFillingAtEveryLineBoundaryAndBetween) {
 TEST(FaultSweep, ADiskWithExactlyEnoughRoomTakesTheFile) {
     TempDir dir;
     std::ofstream("ulpa.bas", std::ios::binary) << old_file();
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.disk_free = kFileSize;
     SimRun r = run_editor("key s\npass\ntype 5\nkey Enter\npass\nkey Esc\npass\n", o);
     EXPECT_EQ(r.exit_code, 0);
@@ -87,14 +87,14 @@ TEST(FaultSweep, EveryDosErrorOfEveryCall) {
     struct Call {
         const char* name;
         runtime::FileOp op;
-        std::optional<int> platform::sim::Options::*slot;
+        std::optional<int> hosts::sim::Options::*slot;
     };
-    const Call calls[] = {{"create", runtime::FileOp::Create, &platform::sim::Options::fail_create},
-                          {"write", runtime::FileOp::Write, &platform::sim::Options::fail_write},
-                          {"close", runtime::FileOp::Close, &platform::sim::Options::fail_close}};
+    const Call calls[] = {{"create", runtime::FileOp::Create, &hosts::sim::Options::fail_create},
+                          {"write", runtime::FileOp::Write, &hosts::sim::Options::fail_write},
+                          {"close", runtime::FileOp::Close, &hosts::sim::Options::fail_close}};
     for (const Call& call : calls) {
         for (int code = 1; code <= 90; ++code) {
-            platform::sim::Options o;
+            hosts::sim::Options o;
             o.*call.slot = code;
             expect_failed_export(o, runtime::message(runtime::file_error(call.op, code)),
                                  std::string(call.name) + ":" + std::to_string(code));

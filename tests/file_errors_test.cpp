@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/posix_files.h"
+#include "machine/dos_errors.h"
+#include "machine/host.h"
+#include "machine/machine.h"
+#include "hosts/posix_files.h"
 #include "runtime/file.h"
 #include "runtime/program.h"
 #include "tests/harness.h"
@@ -28,7 +28,7 @@
 namespace ulpa::test {
 namespace {
 
-using platform::FileCall;
+using hosts::FileCall;
 using runtime::FileOp;
 
 std::string message_for(FileOp op, int code) { return std::string(runtime::message(runtime::file_error(op, code))); }
@@ -76,7 +76,7 @@ TEST(FileErrors, DosCodeToMessage) {
 }
 
 TEST(FileErrors, HostErrorToDosCodeAndMessage) {
-    namespace dos = platform::dos;
+    namespace dos = machine::dos;
     struct Case {
         int err;
         int create_code;
@@ -118,9 +118,9 @@ TEST(FileErrors, HostErrorToDosCodeAndMessage) {
         {EXDEV, dos::kInvalidFunction, "Too many files", dos::kInvalidFunction, "Path/File access error"},
     };
     for (const Case& c : cases) {
-        const int create = platform::dos_error_from_errno(c.err, FileCall::Create);
-        const int write = platform::dos_error_from_errno(c.err, FileCall::Write);
-        const int close = platform::dos_error_from_errno(c.err, FileCall::Close);
+        const int create = hosts::dos_error_from_errno(c.err, FileCall::Create);
+        const int write = hosts::dos_error_from_errno(c.err, FileCall::Write);
+        const int close = hosts::dos_error_from_errno(c.err, FileCall::Close);
         EXPECT_EQ(create, c.create_code) << "errno " << c.err;
         EXPECT_EQ(write, c.write_code) << "errno " << c.err;
         EXPECT_EQ(close, c.write_code) << "errno " << c.err;
@@ -134,15 +134,15 @@ TEST(FileErrors, HostErrorToDosCodeAndMessage) {
 
 // A host that keeps one log of console bytes and file closes, in order, and
 // whose writes store `stores` bytes at most and answer `write_code`.
-class OrderHost : public platform::Host {
+class OrderHost : public machine::Host {
 public:
     std::string log;
     int write_code = 0;
     std::size_t stores = 0;
 
     bool open_display() override { return true; }
-    void close_display(const platform::Machine&) override {}
-    void input(platform::Machine&, platform::Need) override {}
+    void close_display(const machine::Machine&) override {}
+    void input(machine::Machine&, machine::Need) override {}
     int file_create(std::string_view, int& handle) override {
         handle = 3;
         return 0;
@@ -177,7 +177,7 @@ TEST(FileErrors, FullDiskClosesTheFileBeforeTheReportOtherRefusalsAfter) {
         OrderHost host;
         host.write_code = c.write_code;
         host.stores = c.stores;
-        platform::Machine pc(host);
+        machine::Machine pc(host);
         pc.console_redirected = true;  // no key wait at the end
         const int exit_code = runtime::run_program(pc, "ULPA", [] {
             runtime::open_output("ulpa.bas");
@@ -196,7 +196,7 @@ TEST(FileErrors, FullDiskClosesTheFileBeforeTheReportOtherRefusalsAfter) {
 
 // --- the POSIX file service ------------------------------------------------
 
-int write_all(platform::PosixFiles& f, int handle, std::string_view bytes) {
+int write_all(hosts::PosixFiles& f, int handle, std::string_view bytes) {
     std::size_t written = 0;
     int code = f.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
     EXPECT_EQ(written, code ? written : bytes.size());
@@ -214,8 +214,8 @@ bool unnamed_files_here() {
 
 // The temporary files get names while this lives, as without unnamed files.
 struct NamedTempFiles {
-    NamedTempFiles() { platform::ReplacementFile::allow_unnamed_files(false); }
-    ~NamedTempFiles() { platform::ReplacementFile::allow_unnamed_files(true); }
+    NamedTempFiles() { hosts::ReplacementFile::allow_unnamed_files(false); }
+    ~NamedTempFiles() { hosts::ReplacementFile::allow_unnamed_files(true); }
     NamedTempFiles(const NamedTempFiles&) = delete;
     NamedTempFiles& operator=(const NamedTempFiles&) = delete;
 };
@@ -226,7 +226,7 @@ TEST(PosixFiles, ReplacesOnlyAtTheClose) {
         std::optional<NamedTempFiles> force;
         if (named) force.emplace();
         put_file("ulpa.bas", "old program, longer than the new one\r\n");
-        platform::PosixFiles files;
+        hosts::PosixFiles files;
         int h = -1;
         ASSERT_EQ(files.create("ulpa.bas", h), 0);
         ASSERT_EQ(write_all(files, h, "new\r\n"), 0);
@@ -243,7 +243,7 @@ TEST(PosixFiles, ReplacesOnlyAtTheClose) {
 TEST(PosixFiles, NewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
     TempDir dir;
     const mode_t old_mask = ::umask(022);
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int h = -1;
     ASSERT_EQ(files.create("ulpa.bas", h), 0);
     ASSERT_EQ(files.close(h), 0);
@@ -263,7 +263,7 @@ TEST(PosixFiles, SpoiledOrAbandonedFilesLeaveTheOldOneAndNoTrace) {
     TempDir dir;
     put_file("ulpa.bas", "old\r\n");
     {
-        platform::PosixFiles files;
+        hosts::PosixFiles files;
         int h = -1;
         ASSERT_EQ(files.create("ulpa.bas", h), 0);
         ASSERT_EQ(write_all(files, h, "half of a new"), 0);
@@ -280,29 +280,29 @@ TEST(PosixFiles, SpoiledOrAbandonedFilesLeaveTheOldOneAndNoTrace) {
 
 TEST(PosixFiles, ReadOnlyTargetsAreRefusedUntouched) {
     TempDir dir;
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int h = -1;
 
     put_file("ulpa.bas", "read-only\r\n");
     ASSERT_EQ(::chmod("ulpa.bas", 0444), 0);
-    EXPECT_EQ(files.create("ulpa.bas", h), platform::dos::kAccessDenied);  // even for root
+    EXPECT_EQ(files.create("ulpa.bas", h), machine::dos::kAccessDenied);  // even for root
     EXPECT_EQ(read_file("ulpa.bas"), "read-only\r\n");
     // Only the owner's write bit counts.
     ASSERT_EQ(::chmod("ulpa.bas", 0466), 0);
-    EXPECT_EQ(files.create("ulpa.bas", h), platform::dos::kAccessDenied);
+    EXPECT_EQ(files.create("ulpa.bas", h), machine::dos::kAccessDenied);
     ASSERT_EQ(::chmod("ulpa.bas", 0200), 0);
     ASSERT_EQ(files.create("ulpa.bas", h), 0);
     ASSERT_EQ(files.close(h), 0);
 
     std::filesystem::create_directory("sub");
-    EXPECT_EQ(files.create("sub", h), platform::dos::kAccessDenied);
+    EXPECT_EQ(files.create("sub", h), machine::dos::kAccessDenied);
     // A link decides by what it leads to.
     std::filesystem::create_directory_symlink("sub", "link");
-    EXPECT_EQ(files.create("link", h), platform::dos::kAccessDenied);
+    EXPECT_EQ(files.create("link", h), machine::dos::kAccessDenied);
     put_file("ro.bas", "x");
     ASSERT_EQ(::chmod("ro.bas", 0400), 0);
     std::filesystem::create_symlink("ro.bas", "ro-link");
-    EXPECT_EQ(files.create("ro-link", h), platform::dos::kAccessDenied);
+    EXPECT_EQ(files.create("ro-link", h), machine::dos::kAccessDenied);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "ro-link", "ro.bas", "sub", "ulpa.bas"}));
 }
 
@@ -311,7 +311,7 @@ TEST(PosixFiles, LinkedTargetGivesItsModeNotTheLinks) {
     put_file("real.bas", "x");
     ASSERT_EQ(::chmod("real.bas", 0600), 0);
     std::filesystem::create_symlink("real.bas", "ulpa.bas");
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int h = -1;
     ASSERT_EQ(files.create("ulpa.bas", h), 0);
     ASSERT_EQ(files.close(h), 0);
@@ -322,11 +322,11 @@ TEST(PosixFiles, LinkedTargetGivesItsModeNotTheLinks) {
 
 TEST(PosixFiles, MissingDirectoryIsPathNotFound) {
     TempDir dir;
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int h = -1;
-    EXPECT_EQ(files.create("no/such/ulpa.bas", h), platform::dos::kPathNotFound);
+    EXPECT_EQ(files.create("no/such/ulpa.bas", h), machine::dos::kPathNotFound);
     put_file("plain", "x");
-    EXPECT_EQ(files.create("plain/ulpa.bas", h), platform::dos::kPathNotFound);
+    EXPECT_EQ(files.create("plain/ulpa.bas", h), machine::dos::kPathNotFound);
 }
 
 TEST(PosixFiles, UnwritableDirectoryIsAccessDenied) {
@@ -334,10 +334,10 @@ TEST(PosixFiles, UnwritableDirectoryIsAccessDenied) {
     std::filesystem::create_directory("locked");
     ASSERT_EQ(::chmod("locked", 0555), 0);
     auto check = [] {
-        platform::PosixFiles files;
+        hosts::PosixFiles files;
         int h = -1;
         const int code = files.create("locked/ulpa.bas", h);
-        return code == platform::dos::kAccessDenied ? "" : "create gave " + std::to_string(code);
+        return code == machine::dos::kAccessDenied ? "" : "create gave " + std::to_string(code);
     };
     if (::geteuid() != 0) {
         EXPECT_EQ(check(), "");
@@ -354,18 +354,18 @@ TEST(PosixFiles, UnwritableDirectoryIsAccessDenied) {
 
 TEST(PosixFiles, HandlesRunOutAndBadHandlesAreRefused) {
     TempDir dir;
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int handles[8];
     for (int i = 0; i < 8; ++i) ASSERT_EQ(files.create("f" + std::to_string(i), handles[i]), 0);
     int h = -1;
-    EXPECT_EQ(files.create("f8", h), platform::dos::kTooManyOpenFiles);
+    EXPECT_EQ(files.create("f8", h), machine::dos::kTooManyOpenFiles);
     for (int handle : handles) ASSERT_EQ(files.close(handle), 0);
     std::size_t written = 1;
     const std::uint8_t byte = 'x';
-    EXPECT_EQ(files.write(handles[0], &byte, 1, written), platform::dos::kInvalidHandle);
+    EXPECT_EQ(files.write(handles[0], &byte, 1, written), machine::dos::kInvalidHandle);
     EXPECT_EQ(written, 0u);
-    EXPECT_EQ(files.close(handles[0]), platform::dos::kInvalidHandle);
-    EXPECT_EQ(files.close(-1), platform::dos::kInvalidHandle);
+    EXPECT_EQ(files.close(handles[0]), machine::dos::kInvalidHandle);
+    EXPECT_EQ(files.close(-1), machine::dos::kInvalidHandle);
     EXPECT_EQ(names_in(dir.path()).size(), 8u);
 }
 
@@ -374,7 +374,7 @@ TEST(PosixFiles, HandlesRunOutAndBadHandlesAreRefused) {
 // One whole save through the service: 0, or the DOS error of the first call
 // that failed.
 int save(const std::string& name, std::string_view bytes) {
-    platform::PosixFiles files;
+    hosts::PosixFiles files;
     int h = -1;
     if (int code = files.create(name, h)) return code;
     if (int code = write_all(files, h, bytes)) return code;
@@ -398,7 +398,7 @@ TEST(FileSystemSave, AFileTheUserMayNotWriteIsRefusedUntouched) {
         int expected;
     };
     const Case cases[] = {
-        {"root's 0644 file", 0, 0644, platform::dos::kAccessDenied},
+        {"root's 0644 file", 0, 0644, machine::dos::kAccessDenied},
         {"root's 0666 file", 0, 0666, 0},
         {"the user's own 0644 file", user->uid, 0644, 0},
     };
@@ -481,10 +481,10 @@ TEST(FileSystemSave, LinksAreFollowedAndStayLinks) {
         {"the same by an absolute path", "@/pictures/cat.bas", "pictures/cat.bas", 0},
         {"a link there, relative to its own directory", "pictures/hop.bas", "pictures/cat.bas", 0},
         {"a dangling link", "pictures/new.bas", "pictures/new.bas", 0},
-        {"a dangling link into no directory", "nowhere/new.bas", nullptr, platform::dos::kPathNotFound},
-        {"a link to itself", "ulpa.bas", nullptr, platform::dos::kPathNotFound},
-        {"a device", "/dev/null", nullptr, platform::dos::kAccessDenied},
-        {"a FIFO", "pictures/pipe", nullptr, platform::dos::kAccessDenied},
+        {"a dangling link into no directory", "nowhere/new.bas", nullptr, machine::dos::kPathNotFound},
+        {"a link to itself", "ulpa.bas", nullptr, machine::dos::kPathNotFound},
+        {"a device", "/dev/null", nullptr, machine::dos::kAccessDenied},
+        {"a FIFO", "pictures/pipe", nullptr, machine::dos::kAccessDenied},
     };
     for (bool named : {false, true}) {
         std::optional<NamedTempFiles> force;
@@ -568,14 +568,14 @@ TEST(FileSystemSave, ASignalDuringTheSaveLeavesTheOldFileAndNothingElse) {
         if (pid == 0) {
             ::close(ready[0]);
             ::close(go[1]);
-            platform::ReplacementFile::allow_unnamed_files(!c.named);
+            hosts::ReplacementFile::allow_unnamed_files(!c.named);
             if (c.handled) {
                 struct sigaction a {};
                 a.sa_handler = [](int) {};
                 a.sa_flags = SA_RESTART;
                 ::sigaction(c.sig, &a, nullptr);
             }
-            platform::PosixFiles files;
+            hosts::PosixFiles files;
             int h = -1;
             std::size_t written = 0;
             const std::string half(4000, 'n');

@@ -17,23 +17,23 @@
 
 namespace ulpa::test {
 
-SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Options options) {
+SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options options) {
     SimRun run;
     {
         std::istringstream whole{std::string(script)};
-        if (auto error = platform::sim::check_script(whole)) {
+        if (auto error = hosts::sim::check_script(whole)) {
             ADD_FAILURE() << "bad script, line " << error->line << ": " << error->message;
             return run;
         }
     }
     run.script = std::make_unique<std::istringstream>(std::string(script));
-    run.host = std::make_unique<platform::sim::SimHost>(*run.script, options, nullptr);
+    run.host = std::make_unique<hosts::sim::SimHost>(*run.script, options, nullptr);
     run.host->keep_transcript();
-    run.pc = std::make_unique<platform::Machine>(*run.host);
+    run.pc = std::make_unique<machine::Machine>(*run.host);
     run.host->attach(*run.pc);
     try {
         run.exit_code = runtime::run_program(*run.pc, "ULPA", entry);
-    } catch (const platform::sim::ScriptEnded&) {
+    } catch (const hosts::sim::ScriptEnded&) {
         run.script_ended = true;
         run.exit_code = 3;
     }
@@ -41,7 +41,7 @@ SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Option
     return run;
 }
 
-SimRun run_editor(std::string_view script, platform::sim::Options options) {
+SimRun run_editor(std::string_view script, hosts::sim::Options options) {
     return run_entry(editor::ulpa_main, script, std::move(options));
 }
 

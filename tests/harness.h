@@ -11,8 +11,8 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/sim/sim_host.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 
 namespace ulpa::test {
 
@@ -21,8 +21,8 @@ struct SimRun {
     bool script_ended = false;   // the script ran out while the program ran
     std::string transcript;      // every console byte
     std::unique_ptr<std::istringstream> script;  // read by the host
-    std::unique_ptr<platform::sim::SimHost> host;
-    std::unique_ptr<platform::Machine> pc;  // the machine as the program left it
+    std::unique_ptr<hosts::sim::SimHost> host;
+    std::unique_ptr<machine::Machine> pc;  // the machine as the program left it
 
     // Colour index at (x, y) as the program left the screen. The end clears
     // nothing in video memory, so this is the last picture.
@@ -30,10 +30,10 @@ struct SimRun {
 };
 
 // Runs the editor on `script` (the ulpa-sim language). Fails the test on a bad script.
-SimRun run_editor(std::string_view script, platform::sim::Options options = {});
+SimRun run_editor(std::string_view script, hosts::sim::Options options = {});
 
 // Runs any program entry on the simulated PC with `script` as its input.
-SimRun run_entry(void (*entry)(), std::string_view script, platform::sim::Options options = {});
+SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options options = {});
 
 // Runs `body` as a program that first sets the graphics mode.
 SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script = "");

@@ -3,14 +3,14 @@
 
 #include <vector>
 
-#include "platform/input_queue.h"
+#include "hosts/input_queue.h"
 
 namespace {
 
-using ulpa::platform::KeyPair;
-using ulpa::platform::Keyboard;
-using ulpa::platform::InputQueue;
-using ulpa::platform::MouseState;
+using ulpa::machine::KeyPair;
+using ulpa::machine::Keyboard;
+using ulpa::hosts::InputQueue;
+using ulpa::hosts::MouseState;
 
 struct Read {
     bool mouse;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "machine/keys.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -17,13 +17,13 @@ namespace ulpa::test {
 namespace {
 
 using namespace runtime;
-using platform::KeyPair;
+using machine::KeyPair;
 
-KeyPair named(std::string_view name) { return *platform::key_by_name(name); }
-KeyPair ch(char c) { return platform::key_for_char(static_cast<std::uint8_t>(c)); }
+KeyPair named(std::string_view name) { return *machine::key_by_name(name); }
+KeyPair ch(char c) { return machine::key_for_char(static_cast<std::uint8_t>(c)); }
 
 bool glyph_bit(std::uint8_t c, int x, int y) {
-    return platform::font_glyph(c)[static_cast<std::size_t>(y)] & (0x80 >> x);
+    return machine::font_glyph(c)[static_cast<std::size_t>(y)] & (0x80 >> x);
 }
 
 // The cell (row, column) holds character c drawn by the console over

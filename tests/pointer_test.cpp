@@ -19,7 +19,7 @@ constexpr char kEnd[] = "key Esc\npass\n";
 
 TEST(Pointer, StartUpSavesTheBlackCornerAndPointsTheOldPositionAtTheCentre) {
     // Without a mouse the program ends right after the start-up save.
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_mouse = true;
     run_editor("", o);
     const auto& bg = editor::state.background;

@@ -9,38 +9,38 @@
 #include <vector>
 
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/sim/sim_host.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 #include "runtime/program.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
 namespace {
 
-using platform::ChangedParts;
-using platform::Rect;
+using machine::DirtyRects;
+using machine::Rect;
 
-bool covered(const ChangedParts& c, int x, int y) {
+bool covered(const DirtyRects& c, int x, int y) {
     return std::any_of(c.rects().begin(), c.rects().end(), [&](const Rect& r) { return r.contains(x, y); });
 }
 
-std::size_t area(const ChangedParts& c) {
+std::size_t area(const DirtyRects& c) {
     std::size_t n = 0;
     for (const Rect& r : c.rects()) n += r.area();
     return n;
 }
 
-struct PartsCase {
+struct DirtyRectsCase {
     const char* name;
     std::vector<Rect> added;
     std::vector<Rect> expected;
 };
 
-class Parts : public testing::TestWithParam<PartsCase> {};
+class DirtyRectsTest : public testing::TestWithParam<DirtyRectsCase> {};
 
-TEST_P(Parts, CoverWhatWasAddedWithFewRectangles) {
-    const PartsCase& c = GetParam();
-    ChangedParts parts;
+TEST_P(DirtyRectsTest, CoverWhatWasAddedWithFewRectangles) {
+    const DirtyRectsCase& c = GetParam();
+    DirtyRects parts;
     for (const Rect& r : c.added) parts.add(r);
     EXPECT_EQ(std::vector<Rect>(parts.rects().begin(), parts.rects().end()), c.expected);
     for (const Rect& r : c.added)
@@ -49,28 +49,28 @@ TEST_P(Parts, CoverWhatWasAddedWithFewRectangles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Parts,
+    Cases, DirtyRectsTest,
     testing::Values(
-        PartsCase{"nothing", {}, {}},
-        PartsCase{"empty_rectangle", {{5, 5, 0, 3}, {5, 5, 3, 0}}, {}},
-        PartsCase{"one_pixel", {{639, 479, 1, 1}}, {{639, 479, 1, 1}}},
-        PartsCase{"inside_another", {{10, 10, 50, 50}, {20, 20, 5, 5}}, {{10, 10, 50, 50}}},
+        DirtyRectsCase{"nothing", {}, {}},
+        DirtyRectsCase{"empty_rectangle", {{5, 5, 0, 3}, {5, 5, 3, 0}}, {}},
+        DirtyRectsCase{"one_pixel", {{639, 479, 1, 1}}, {{639, 479, 1, 1}}},
+        DirtyRectsCase{"inside_another", {{10, 10, 50, 50}, {20, 20, 5, 5}}, {{10, 10, 50, 50}}},
         // The pointer's old place put back and its new place drawn: one part.
-        PartsCase{"neighbours", {{100, 100, 10, 16}, {103, 98, 10, 16}}, {{100, 98, 13, 18}}},
-        PartsCase{"far_apart", {{0, 0, 10, 10}, {600, 400, 10, 10}}, {{0, 0, 10, 10}, {600, 400, 10, 10}}},
+        DirtyRectsCase{"neighbours", {{100, 100, 10, 16}, {103, 98, 10, 16}}, {{100, 98, 13, 18}}},
+        DirtyRectsCase{"far_apart", {{0, 0, 10, 10}, {600, 400, 10, 10}}, {{0, 0, 10, 10}, {600, 400, 10, 10}}},
         // A part that grows until it reaches another takes it in.
-        PartsCase{"growing_into_another",
+        DirtyRectsCase{"growing_into_another",
                   {{0, 0, 10, 10}, {200, 0, 10, 10}, {10, 0, 95, 10}, {105, 0, 95, 10}},
                   {{0, 0, 210, 10}}},
         // More far-apart parts than are kept: the two closest join.
-        PartsCase{"five_corners",
+        DirtyRectsCase{"five_corners",
                   {{0, 0, 10, 10}, {630, 0, 10, 10}, {0, 470, 10, 10}, {630, 470, 10, 10}, {320, 0, 10, 10}},
                   {{0, 0, 10, 10}, {320, 0, 320, 10}, {0, 470, 10, 10}, {630, 470, 10, 10}}},
-        PartsCase{"whole_screen_takes_all", {{5, 5, 1, 1}, {600, 5, 1, 1}, {0, 0, 640, 480}}, {{0, 0, 640, 480}}}),
-    [](const testing::TestParamInfo<PartsCase>& i) { return std::string(i.param.name); });
+        DirtyRectsCase{"whole_screen_takes_all", {{5, 5, 1, 1}, {600, 5, 1, 1}, {0, 0, 640, 480}}, {{0, 0, 640, 480}}}),
+    [](const testing::TestParamInfo<DirtyRectsCase>& i) { return std::string(i.param.name); });
 
 TEST(Vga, PlotRecordsOnlyAChangedPixelAndAGlyphAsOneRectangle) {
-    platform::Vga vga;
+    machine::Vga vga;
     vga.plot(3, 4, 0);  // video memory starts black
     vga.plot(3, 4, 16);  // the same colour: only four planes
     EXPECT_TRUE(vga.changes.empty());
@@ -84,17 +84,17 @@ TEST(Vga, PlotRecordsOnlyAChangedPixelAndAGlyphAsOneRectangle) {
 // A host that checks, every time the program hands it control, that the record
 // covers every pixel that differs from what it last saw, and then clears it as
 // a host that shows the screen does.
-class WatchingHost : public platform::Host {
+class WatchingHost : public machine::Host {
 public:
     explicit WatchingHost(std::string_view script) : script_(std::string(script)), sim_(script_, {}, nullptr) {}
-    void attach(platform::Machine& pc) { sim_.attach(pc); }
+    void attach(machine::Machine& pc) { sim_.attach(pc); }
 
     bool open_display() override { return sim_.open_display(); }
-    void close_display(const platform::Machine& pc) override {
+    void close_display(const machine::Machine& pc) override {
         check(pc.vga);
         sim_.close_display(pc);
     }
-    void input(platform::Machine& pc, platform::Need need) override {
+    void input(machine::Machine& pc, machine::Need need) override {
         check(pc.vga);
         pc.vga.changes.clear();
         sim_.input(pc, need);
@@ -111,10 +111,10 @@ public:
     std::vector<std::size_t> areas;  // the record's area at each look
 
 private:
-    void check(const platform::Vga& vga) {
-        for (int y = 0; y < platform::kScreenHeight; ++y)
-            for (int x = 0; x < platform::kScreenWidth; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(x);
+    void check(const machine::Vga& vga) {
+        for (int y = 0; y < machine::kScreenHeight; ++y)
+            for (int x = 0; x < machine::kScreenWidth; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * machine::kScreenWidth + static_cast<std::size_t>(x);
                 if (vga.pixels[i] != shown_[i] && !covered(vga.changes, x, y)) {
                     if (stale == 0) ADD_FAILURE() << "first stale pixel " << x << "," << y << " at look " << areas.size();
                     ++stale;
@@ -125,8 +125,8 @@ private:
     }
 
     std::istringstream script_;  // read by sim_
-    platform::sim::SimHost sim_;
-    std::array<std::uint8_t, platform::kScreenWidth * platform::kScreenHeight> shown_{};
+    hosts::sim::SimHost sim_;
+    std::array<std::uint8_t, machine::kScreenWidth * machine::kScreenHeight> shown_{};
 };
 
 struct Watched {
@@ -138,12 +138,12 @@ struct Watched {
 Watched watch(const std::string& script) {
     TempDir dir;
     WatchingHost host(script);
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     host.attach(pc);
     int code = -1;
     try {
         code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
-    } catch (const platform::sim::ScriptEnded&) {
+    } catch (const hosts::sim::ScriptEnded&) {
         code = 3;
     }
     return {code, host.stale, host.areas};

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {

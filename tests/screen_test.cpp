@@ -29,7 +29,7 @@ TEST(SetScreenMode, BlackScreenDefaultPaletteCursorHome) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(count_colour(r, 0), 640 * 480);
     const auto& vga = r.pc->vga;
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.dac[vga.attribute[i]], platform::kDefaultPalette[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.dac[vga.attribute[i]], machine::kDefaultPalette[i]) << i;
     EXPECT_EQ(vga.rgb(6), 0xAA5500u);   // brown, not dark yellow
     EXPECT_EQ(vga.rgb(8), 0x555555u);
     EXPECT_EQ(vga.rgb(15), 0xFFFFFFu);

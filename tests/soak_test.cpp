@@ -49,10 +49,10 @@ Held held_now() {
 
 // The sim host, checking each file as it is closed: the picture is on the
 // screen then, without the arrow, which comes back only after the close.
-class CheckingHost : public platform::sim::SimHost {
+class CheckingHost : public hosts::sim::SimHost {
 public:
     using SimHost::SimHost;
-    platform::Machine* pc = nullptr;
+    machine::Machine* pc = nullptr;
     std::vector<runtime::Real> answers;
     int exports = 0;
     Held settled, last;  // at export kSettled, and at the last
@@ -120,7 +120,7 @@ TEST(Soak, MillionPassesHundredExports) {
     std::istringstream script_input(script);
     CheckingHost host(script_input, {}, nullptr);
     host.answers = answers;
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     host.pc = &pc;
     host.attach(pc);
     const int code = runtime::run_program(pc, "ULPA", editor::ulpa_main);

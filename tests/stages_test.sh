@@ -21,7 +21,7 @@ expect() {  # expect DESCRIPTION COMMAND...
 # how far it got.
 (
     cd "$scratch"
-    . "$src/tools/stages.sh"
+    . "$src/cmake/stages.sh"
     fails_midway() { touch b1; false; touch b2; }
     stage "first" touch a
     stage "second" fails_midway
@@ -54,7 +54,7 @@ expect "the failure is named where it happened" grep -q "=== second FAILED (exit
 
 # All passing: the run passes.
 (
-    . "$src/tools/stages.sh"
+    . "$src/cmake/stages.sh"
     stage "one" true
     stage_after "one" "two" true
     echo "FAILED=$FAILED"

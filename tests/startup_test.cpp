@@ -10,7 +10,7 @@ namespace ulpa::test {
 namespace {
 
 TEST(NoMouse, PrintsTheMessageAndEndsNormally) {
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_mouse = true;
     SimRun r = run_editor("", o);
     EXPECT_EQ(r.exit_code, 0);
@@ -26,11 +26,11 @@ TEST(NoMouse, PrintsTheMessageAndEndsNormally) {
                 EXPECT_EQ(r.pixel(x, y), 15);
             }
     EXPECT_GT(lit, 100);
-    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
 }
 
 TEST(NoVga, ReportsIllegalFunctionCallAndWaitsForAKey) {
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_vga = true;
     SimRun r = run_editor("key x\n", o);
     EXPECT_EQ(r.exit_code, 255);
@@ -40,7 +40,7 @@ TEST(NoVga, ReportsIllegalFunctionCallAndWaitsForAKey) {
 }
 
 TEST(NoVga, WithoutAKeyTheScriptRunsOut) {
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_vga = true;
     SimRun r = run_editor("pass 5\n", o);
     EXPECT_TRUE(r.script_ended);
@@ -50,12 +50,12 @@ TEST(Esc, EndsWithExitCodeZero) {
     SimRun r = run_editor("key Esc\npass\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.transcript, "");
-    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
 }
 
 TEST(NoVga, FinalDumpIsWrittenAllBlack) {
     TempDir dir;
-    platform::sim::Options o;
+    hosts::sim::Options o;
     o.no_vga = true;
     o.final_dump = "f.txt";
     SimRun r = run_editor("key x\n", o);
@@ -80,7 +80,7 @@ TEST(EndSequence, FailureClosesTheGraphicsScreen) {
         },
         "key Enter\n");
     EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.pc->vga.mode, platform::kTextMode);
+    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
     EXPECT_EQ(r.transcript.substr(0, 12), "\r\nDisk full ");
 }
 

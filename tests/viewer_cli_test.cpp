@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/image.h"
-#include "platform/null_host.h"
+#include "hosts/image.h"
+#include "machine/null_host.h"
 #include "tests/harness.h"
 #include "tests/viewer_fixture.h"
 #include "ulpa_version.h"
@@ -27,11 +27,11 @@ std::string expected_png(const std::string& text, int scale) {
     viewer::PictureProgram program;
     viewer::ReadError e;
     EXPECT_TRUE(viewer::read_picture_program(text, program, e)) << e.text();
-    platform::NullHost host;
-    platform::Machine pc(host);
+    machine::NullHost host;
+    machine::Machine pc(host);
     viewer::run_viewer(pc, program, false);
     std::string error;
-    EXPECT_TRUE(platform::write_png("expected.png", pc.vga, scale, error)) << error;
+    EXPECT_TRUE(hosts::write_png("expected.png", pc.vga, scale, error)) << error;
     std::string png = read_file("expected.png");
     std::filesystem::remove("expected.png");
     return png;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/null_host.h"
+#include "machine/null_host.h"
 #include "tests/viewer_fixture.h"
 #include "viewer/draw.h"
 #include "viewer/picture_program.h"
@@ -25,8 +25,8 @@ viewer::PictureProgram program_of(float p, const Colours& colours = pattern_colo
 }
 
 struct Viewed {
-    platform::NullHost host;
-    platform::Machine pc{host};
+    machine::NullHost host;
+    machine::Machine pc{host};
     viewer::ViewResult result;
     int at(int x, int y) const { return pc.vga.at(x, y); }
 };
@@ -85,7 +85,7 @@ TEST(ViewPicture, SizeTenIsTheCanvasAtTheTopOfTheScreen) {
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(v->at(x, y), y < 440 ? colours[y / 10][x / 10] : 0) << x << "," << y;
     // On a black screen through the default palette.
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(v->pc.vga.dac[v->pc.vga.attribute[i]], platform::kDefaultPalette[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(v->pc.vga.dac[v->pc.vga.attribute[i]], machine::kDefaultPalette[i]) << i;
 }
 
 TEST(ViewPicture, SizeOneIsOnePixelACell) {
@@ -188,8 +188,8 @@ TEST(ViewPicture, OverflowStopsTheDrawingAndKeepsWhatWasDrawn) {
 }
 
 TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
-    platform::NullHost host;
-    platform::Machine pc(host);
+    machine::NullHost host;
+    machine::Machine pc(host);
     int calls = 0;
     viewer::DrawOutcome seen;
     const auto result = viewer::run_viewer(pc, program_of(1000), true, [&](const viewer::DrawOutcome& o) {
@@ -202,14 +202,14 @@ TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
     EXPECT_FALSE(result.outcome.complete);
 }
 
-class NoDisplay : public platform::NullHost {
+class NoDisplay : public machine::NullHost {
 public:
     bool open_display() override { return false; }
 };
 
 TEST(ViewPicture, WithoutADisplayNothingIsShown) {
     NoDisplay host;
-    platform::Machine pc(host);
+    machine::Machine pc(host);
     const auto result = viewer::run_viewer(pc, program_of(10), false);
     EXPECT_FALSE(result.shown);
     for (std::uint8_t px : pc.vga.pixels) ASSERT_EQ(px, 0);

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/image.h"
-#include "platform/null_host.h"
+#include "hosts/image.h"
+#include "machine/null_host.h"
 #include "tests/harness.h"
 #include "viewer/draw.h"
 #include "viewer/picture_program.h"
@@ -52,13 +52,13 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
     std::string error;
     ASSERT_TRUE(viewer::load_picture_program("ulpa.bas", program, error)) << error;
     EXPECT_EQ(program.point_size, 10.0f);
-    platform::NullHost host;
-    platform::Machine pc(host);
+    machine::NullHost host;
+    machine::Machine pc(host);
     const viewer::ViewResult viewed = viewer::run_viewer(pc, program, false);
     ASSERT_TRUE(viewed.shown);
     EXPECT_TRUE(viewed.outcome.complete);
 
-    platform::Vga expected = pc.vga;  // mode and palette as the viewer left them
+    machine::Vga expected = pc.vga;  // mode and palette as the viewer left them
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const int want = y < 440 ? editor.pixel(x, y + 40) : 0;
@@ -67,7 +67,7 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
         }
 
     // The same through the command: its PNG is the shifted canvas's.
-    ASSERT_TRUE(platform::write_png("expected.png", expected, 1, error)) << error;
+    ASSERT_TRUE(hosts::write_png("expected.png", expected, 1, error)) << error;
     const std::string cmd = std::string(ULPA_VIEW_BINARY) + " --png out.png";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));

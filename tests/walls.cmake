@@ -12,7 +12,7 @@ if(CMAKE_NM)
 
   add_test(NAME walls.hosts
            COMMAND ${CMAKE_COMMAND} -DLAYER=host
-                   "-DSOURCES=${PROJECT_SOURCE_DIR}/platform/sdl;${PROJECT_SOURCE_DIR}/platform/sim;${PROJECT_SOURCE_DIR}/platform/web"
+                   "-DSOURCES=${PROJECT_SOURCE_DIR}/hosts/sdl;${PROJECT_SOURCE_DIR}/hosts/sim;${PROJECT_SOURCE_DIR}/hosts/web"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
   add_test(NAME walls.check_sees_a_host_reach_in
            COMMAND ${CMAKE_COMMAND} -DLAYER=host -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls/host
@@ -24,6 +24,6 @@ if(CMAKE_NM)
   add_test(NAME walls.check_sees_each_breach
            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=runtime
                    -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls -DLIBRARY=$<TARGET_FILE:walls_fixture>
-                   "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^platform/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
+                   "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^hosts/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
 endif()

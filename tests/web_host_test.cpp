@@ -9,26 +9,26 @@
 #include <vector>
 
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/web/web_host.h"
+#include "machine/machine.h"
+#include "hosts/web/web_host.h"
 #include "runtime/program.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
 namespace {
 
-using platform::KeyPair;
-using platform::Machine;
-using platform::Need;
-using platform::MouseState;
-using platform::web::Frame;
-using platform::web::WebHost;
+using machine::KeyPair;
+using machine::Machine;
+using machine::Need;
+using hosts::MouseState;
+using hosts::web::Frame;
+using hosts::web::WebHost;
 
 // The page, as a log of what the host asked of it. During a wait the browser's
 // turn comes: `turns` delivers what the user did meanwhile.
-class FakePage : public platform::web::Page {
+class FakePage : public hosts::web::Page {
 public:
-    void present(const Frame& frame, std::span<const platform::web::Rect> shown) override {
+    void present(const Frame& frame, std::span<const hosts::web::Rect> shown) override {
         log += "present ";
         last = frame;
         parts.insert(parts.end(), shown.begin(), shown.end());
@@ -56,7 +56,7 @@ public:
     };
     std::string log;
     Frame last{};
-    std::vector<platform::web::Rect> parts;
+    std::vector<hosts::web::Rect> parts;
     std::deque<std::function<void()>> turns;
     bool script = false;  // a wait with no turn left ends the run
     std::vector<Download> downloads;
@@ -66,12 +66,12 @@ struct Rig {
     FakePage page;
     WebHost host{page};
     Machine pc{host};
-    Rig() { pc.set_video_mode(platform::kGraphicsMode); }
+    Rig() { pc.set_video_mode(machine::kGraphicsMode); }
     std::string take_log() { return std::exchange(page.log, ""); }
 };
 
 std::array<std::uint8_t, 4> pixel(const Frame& f, int x, int y) {
-    const std::size_t at = (static_cast<std::size_t>(y) * platform::kScreenWidth + static_cast<std::size_t>(x)) * 4;
+    const std::size_t at = (static_cast<std::size_t>(y) * machine::kScreenWidth + static_cast<std::size_t>(x)) * 4;
     return {f[at], f[at + 1], f[at + 2], f[at + 3]};
 }
 
@@ -112,14 +112,14 @@ TEST(WebHost, StoresThatChangeNoPixelAreNotShownAgain) {
     r.pc.vga.plot(5, 5, 4);
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.take_log(), "present ");
-    EXPECT_EQ(r.page.parts.back(), (platform::web::Rect{5, 5, 1, 1}));
+    EXPECT_EQ(r.page.parts.back(), (hosts::web::Rect{5, 5, 1, 1}));
     r.pc.vga.plot(639, 479, 1);
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.take_log(), "present ");
 }
 
 TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
-    using platform::web::Rect;
+    using hosts::web::Rect;
     Rig r;
     r.host.present_if_changed(r.pc.vga);
     r.pc.vga.plot(20, 7, 4);
@@ -139,14 +139,14 @@ TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
     // So is the first look after the display was switched off.
-    r.pc.set_video_mode(platform::kTextMode);
-    r.pc.set_video_mode(platform::kGraphicsMode);
+    r.pc.set_video_mode(machine::kTextMode);
+    r.pc.set_video_mode(machine::kGraphicsMode);
     r.host.present_if_changed(r.pc.vga);
     EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
 }
 
 TEST(WebHost, ChangesFarApartAreShownAsSeparatePartsInOneCall) {
-    using platform::web::Rect;
+    using hosts::web::Rect;
     Rig r;
     r.host.present_if_changed(r.pc.vga);
     r.take_log();
@@ -250,7 +250,7 @@ TEST(WebHost, FrameThroughTheCurrentColours) {
 TEST(WebHost, TheEndBlanksTheCanvasAndTheNextScreenIsShownAgain) {
     Rig r;
     r.host.present_if_changed(r.pc.vga);
-    r.pc.set_video_mode(platform::kTextMode);
+    r.pc.set_video_mode(machine::kTextMode);
     EXPECT_EQ(r.take_log(), "present blank ");
 }
 
@@ -303,7 +303,7 @@ TEST(WebHost, TooManyOpenFiles) {
 }
 
 TEST(WebHost, TranscriptReadsAsText) {
-    EXPECT_EQ(platform::web::readable_transcript("\r\nIllegal function call\r\n\aHiirt\x84 ei l\x94ytynyt!\r\n"),
+    EXPECT_EQ(hosts::web::readable_transcript("\r\nIllegal function call\r\n\aHiirt\x84 ei l\x94ytynyt!\r\n"),
               "\nIllegal function call\nHiirtä ei löytynyt!\n");
 }
 
@@ -325,7 +325,7 @@ TEST(WebHost, QuitEndsTheProgramAtItsNextWait) {
     };
     for (const Case& c : cases) {
         Rig r;
-        r.pc.set_video_mode(platform::kTextMode);
+        r.pc.set_video_mode(machine::kTextMode);
         r.page.script = true;
         for (const auto& turn : c.turns) r.page.turns.push_back([&r, turn] { turn(r.host); });
         int code = -1;
@@ -341,7 +341,7 @@ TEST(WebHost, QuitEndsTheProgramAtItsNextWait) {
 // same actions on the simulated PC.
 TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
     Rig r;
-    r.pc.set_video_mode(platform::kTextMode);
+    r.pc.set_video_mode(machine::kTextMode);
     r.page.script = true;
     auto at = [&](int x, int y, std::uint16_t b) { r.page.turns.push_back([&r, x, y, b] { r.host.mouse({x, y, b}); }); };
     at(165, 20, 1);  // colour 4
@@ -363,8 +363,8 @@ TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
         "mouse 110 100 0\npass\nmouse 300 300 0\npass\nkey x\npass\nkey Esc\npass 3\n");
     ASSERT_EQ(sim.exit_code, 0);
     // The last frame shown is the last picture; compare it pixel by pixel.
-    for (int y = 0; y < platform::kScreenHeight; ++y)
-        for (int x = 0; x < platform::kScreenWidth; ++x) {
+    for (int y = 0; y < machine::kScreenHeight; ++y)
+        for (int x = 0; x < machine::kScreenWidth; ++x) {
             const std::uint32_t rgb = sim.pc->vga.rgb(sim.pc->vga.at(x, y));
             const auto p = pixel(r.page.last, x, y);
             ASSERT_EQ((std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(rgb >> 16),

@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "platform/web/dom_keys.h"
+#include "hosts/web/dom_keys.h"
 
 namespace {
 
-using ulpa::platform::KeyPair;
-using ulpa::platform::web::DomKey;
-using ulpa::platform::web::pair_for_dom_key;
+using ulpa::machine::KeyPair;
+using ulpa::hosts::web::DomKey;
+using ulpa::hosts::web::pair_for_dom_key;
 
 struct Case {
     const char* what;

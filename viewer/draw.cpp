@@ -51,11 +51,11 @@ void view_program() {
 
 }  // namespace
 
-ViewResult run_viewer(platform::Machine& pc, const PictureProgram& program, bool wait_for_key,
+ViewResult run_viewer(machine::Machine& pc, const PictureProgram& program, bool wait_for_key,
                       std::function<void(const DrawOutcome&)> after_drawing) {
     run = Run{&program, wait_for_key, std::move(after_drawing), {}};
     // Nothing the program does asks for a user's answer at the end.
-    platform::redirect_console(pc);
+    machine::redirect_console(pc);
     runtime::run_program(pc, "VIEW", view_program);
     ViewResult result = run.result;
     run = Run{};

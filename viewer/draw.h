@@ -11,7 +11,7 @@
 
 #include <functional>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "viewer/picture_program.h"
 
 namespace ulpa::viewer {
@@ -37,7 +37,7 @@ struct ViewResult {
     bool shown = false;
     DrawOutcome outcome;
 };
-ViewResult run_viewer(platform::Machine& pc, const PictureProgram& program, bool wait_for_key,
+ViewResult run_viewer(machine::Machine& pc, const PictureProgram& program, bool wait_for_key,
                       std::function<void(const DrawOutcome&)> after_drawing = {});
 
 }  // namespace ulpa::viewer

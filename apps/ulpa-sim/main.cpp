@@ -11,13 +11,14 @@
 #include "apps/sim_cli.h"
 #include "apps/start_picture.h"
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/sim/sim_host.h"
+#include "machine/machine.h"
+#include "hosts/sim/sim_host.h"
 #include "runtime/program.h"
 
 namespace {
 
-using namespace ulpa::platform;
+using namespace ulpa::machine;
+using namespace ulpa::hosts;
 
 // The message on standard error, after the transcript so far, so that the
 // two read in order; the exit code.

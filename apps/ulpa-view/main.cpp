@@ -4,9 +4,9 @@
 #include <string>
 
 #include "apps/view_cli.h"
-#include "platform/image.h"
-#include "platform/machine.h"
-#include "platform/null_host.h"
+#include "hosts/image.h"
+#include "machine/machine.h"
+#include "machine/null_host.h"
 #include "runtime/number_text.h"
 #include "viewer/draw.h"
 #include "viewer/picture_program.h"
@@ -14,7 +14,7 @@
 #ifdef ULPA_VIEW_WINDOW
 #include <SDL.h>
 
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 #endif
 
 namespace {
@@ -38,15 +38,15 @@ std::string overflow_message(const std::string& path, const viewer::PictureProgr
 
 // The picture program drawn on a machine of its own, without a display.
 struct Drawn {
-    platform::NullHost host;
-    platform::Machine pc{host};
+    machine::NullHost host;
+    machine::Machine pc{host};
 };
 
 #ifdef ULPA_VIEW_WINDOW
 // The editor's window, with its console silenced: the only text the picture
 // program could write there is a failure report, and ulpa-view says what went
 // wrong in its own words.
-class WindowHost : public platform::sdl::SdlHost {
+class WindowHost : public hosts::sdl::SdlHost {
 public:
     WindowHost() : SdlHost("ulpa-view") {}
     void console_out(std::uint8_t) override {}
@@ -54,7 +54,7 @@ public:
 
 int show_in_window(const std::string& path, const viewer::PictureProgram& program) {
     auto host = std::make_unique<WindowHost>();
-    auto pc = std::make_unique<platform::Machine>(*host);
+    auto pc = std::make_unique<machine::Machine>(*host);
     host->attach(*pc);
     int code = 0;
     const viewer::ViewResult result = viewer::run_viewer(*pc, program, true, [&](const viewer::DrawOutcome& outcome) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         const viewer::ViewResult result = viewer::run_viewer(drawn->pc, program, false);
         int code = 0;
         if (!result.outcome.complete) code = failure(overflow_message(file, program, result.outcome));
-        if (line.png && !platform::write_png(*line.png, platform::video(drawn->pc), line.scale, error)) code = failure(error);
+        if (line.png && !hosts::write_png(*line.png, machine::video(drawn->pc), line.scale, error)) code = failure(error);
         return code;
     }
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/web/browser_page.h"
-#include "platform/web/web_host.h"
+#include "machine/machine.h"
+#include "hosts/web/browser_page.h"
+#include "hosts/web/web_host.h"
 #include "runtime/program.h"
 #include "viewer/picture_program.h"
 
@@ -34,7 +34,7 @@ bool checked_ready = false;
 bool open_requested = false;
 
 std::string refusal;
-platform::web::WebHost* running = nullptr;
+hosts::web::WebHost* running = nullptr;
 
 }  // namespace
 
@@ -70,7 +70,8 @@ EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
 }  // extern "C"
 
 int main() {
-    using namespace ulpa::platform;
+    using namespace ulpa::machine;
+    using namespace ulpa::hosts;
     static web::BrowserPage page;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.

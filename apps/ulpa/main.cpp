@@ -9,8 +9,8 @@
 #include "apps/start_picture.h"
 #include "apps/ulpa_cli.h"
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
+#include "machine/machine.h"
+#include "hosts/sdl/sdl_host.h"
 #include "runtime/program.h"
 
 int main(int argc, char** argv) {
@@ -19,9 +19,9 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
     if (line.file && !ulpa::apps::open_start_picture("ulpa", *line.file)) return 2;
 
-    ulpa::platform::sdl::SdlHost host;
+    ulpa::hosts::sdl::SdlHost host;
     if (line.file) host.set_title(std::filesystem::path(*line.file).filename().string() + " - ulpa");
-    ulpa::platform::Machine pc(host);
+    ulpa::machine::Machine pc(host);
     host.attach(pc);
     return ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);
 }

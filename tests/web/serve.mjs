@@ -1,11 +1,11 @@
-// The page's own server (platform/web/serve.py) on 127.0.0.1, on a free port:
+// The page's own server (hosts/web/serve.py) on 127.0.0.1, on a free port:
 // the tests and measurements get the page as a user's browser gets it.
 import { spawn } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 
-const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'platform', 'web', 'serve.py');
+const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'hosts', 'web', 'serve.py');
 
 // Serves `dir`; resolves to { url, close() }.
 export function serve(dir) {

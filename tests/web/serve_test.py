@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The page's server (platform/web/serve.py) over real HTTP on 127.0.0.1:
+"""The page's server (hosts/web/serve.py) over real HTTP on 127.0.0.1:
 types, compression when and only when it is taken, a FILE.gz beside a file,
 revalidation, and nothing outside the served folder.
 
@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'platform', 'web', 'serve.py')
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'hosts', 'web', 'serve.py')
 
 PROGRAM = bytes(range(256)) * 64  # 16 KB that compress well
 SCRIPT = b'var x = 1;\n' * 200

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/sdl/sdl_keys.h"
+#include "machine/keys.h"
+#include "hosts/sdl/sdl_keys.h"
 
 namespace {
 
-using ulpa::platform::KeyPair;
-using ulpa::platform::sdl::KeyTranslator;
-using ulpa::platform::sdl::pair_for_keydown;
+using ulpa::machine::KeyPair;
+using ulpa::hosts::sdl::KeyTranslator;
+using ulpa::hosts::sdl::pair_for_keydown;
 
 struct DownCase {
     const char* what;
@@ -82,11 +82,11 @@ TEST(SdlKeys, KeyDownGivesThePcPair) {
 TEST(SdlKeys, NamedPairsAreTheSharedTable) {
     KeyPair got;
     ASSERT_TRUE(pair_for_keydown(SDLK_c, KMOD_LCTRL, got));
-    EXPECT_EQ(got, *ulpa::platform::key_by_name("Ctrl+C"));
+    EXPECT_EQ(got, *ulpa::machine::key_by_name("Ctrl+C"));
     ASSERT_TRUE(pair_for_keydown(SDLK_PAUSE, KMOD_LCTRL, got));
-    EXPECT_EQ(got, *ulpa::platform::key_by_name("Ctrl+Break"));
+    EXPECT_EQ(got, *ulpa::machine::key_by_name("Ctrl+Break"));
     ASSERT_TRUE(pair_for_keydown(SDLK_HOME, 0, got));
-    EXPECT_EQ(got, ulpa::platform::grey(*ulpa::platform::key_by_name("Home")));
+    EXPECT_EQ(got, ulpa::machine::grey(*ulpa::machine::key_by_name("Home")));
 }
 
 // Events as SDL sends them for one key stroke.

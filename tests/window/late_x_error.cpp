@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
+#include "machine/machine.h"
+#include "hosts/sdl/sdl_host.h"
 
 namespace {
 
@@ -86,15 +86,15 @@ int main() {
         return 1;
     }
     {
-        ulpa::platform::sdl::SdlHost host;
-        ulpa::platform::Machine pc{host};
+        ulpa::hosts::sdl::SdlHost host;
+        ulpa::machine::Machine pc{host};
         host.attach(pc);
-        if (!pc.set_video_mode(ulpa::platform::kGraphicsMode) || !host.window()) {
+        if (!pc.set_video_mode(ulpa::machine::kGraphicsMode) || !host.window()) {
             std::fprintf(stderr, "FAIL: no window on the X server\n");
             return 1;
         }
         provoke("window open");
-        pc.set_video_mode(ulpa::platform::kTextMode);  // back to text: the window closes, SDL's video ends
+        pc.set_video_mode(ulpa::machine::kTextMode);  // back to text: the window closes, SDL's video ends
         check(host.window() == nullptr, "the window is still open in text mode");
         provoke("window closed");
     }

@@ -17,19 +17,19 @@
 #include <thread>
 
 #include "editor/state.h"
-#include "platform/machine.h"
-#include "platform/sdl/sdl_host.h"
+#include "machine/machine.h"
+#include "hosts/sdl/sdl_host.h"
 #include "runtime/program.h"
 #include "tests/window/surface_check.h"
 
 namespace {
 
-using ulpa::platform::HostQuit;
-using ulpa::platform::KeyPair;
-using ulpa::platform::Machine;
-using ulpa::platform::Need;
-using ulpa::platform::Registers;
-using ulpa::platform::sdl::SdlHost;
+using ulpa::machine::HostQuit;
+using ulpa::machine::KeyPair;
+using ulpa::machine::Machine;
+using ulpa::machine::Need;
+using ulpa::machine::Registers;
+using ulpa::hosts::sdl::SdlHost;
 
 struct Sample {
     int x, y, buttons;
@@ -71,14 +71,14 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);  // asked for by name: the host accepts it
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         host.attach(pc);
-        ASSERT_TRUE(pc.set_video_mode(ulpa::platform::kGraphicsMode));
+        ASSERT_TRUE(pc.set_video_mode(ulpa::machine::kGraphicsMode));
         ASSERT_NE(host.window(), nullptr);
         id = SDL_GetWindowID(host.window());
         int w, h;
         SDL_GetWindowSize(host.window(), &w, &h);
-        scale = w / ulpa::platform::kScreenWidth;
+        scale = w / ulpa::machine::kScreenWidth;
         ASSERT_GE(scale, 1);
-        ASSERT_EQ(h, ulpa::platform::kScreenHeight * scale);
+        ASSERT_EQ(h, ulpa::machine::kScreenHeight * scale);
     }
 
     void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }

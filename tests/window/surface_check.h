@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/sdl/surface_screen.h"
+#include "machine/machine.h"
+#include "hosts/sdl/surface_screen.h"
 
 namespace ulpa::test {
 
 // The colour (0xRRGGBB) a full repaint gives window pixel (x, y).
-inline std::uint32_t expected(const platform::Vga& vga, const platform::sdl::Placement& at, int x, int y) {
+inline std::uint32_t expected(const machine::Vga& vga, const hosts::sdl::Placement& at, int x, int y) {
     const int sx = x - at.x, sy = y - at.y;
-    if (sx < 0 || sy < 0 || sx >= platform::kScreenWidth * at.scale || sy >= platform::kScreenHeight * at.scale) return 0;
+    if (sx < 0 || sy < 0 || sx >= machine::kScreenWidth * at.scale || sy >= machine::kScreenHeight * at.scale) return 0;
     return vga.rgb(vga.at(sx / at.scale, sy / at.scale));
 }
 
 // The first pixel of `surface` that differs from a full repaint, as text; empty when none does.
-inline std::string first_difference(SDL_Surface* surface, const platform::Vga& vga, const platform::sdl::Placement& at) {
+inline std::string first_difference(SDL_Surface* surface, const machine::Vga& vga, const hosts::sdl::Placement& at) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return "cannot convert the surface";
     std::string diff;

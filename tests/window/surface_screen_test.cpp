@@ -6,18 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/sdl/surface_screen.h"
+#include "machine/machine.h"
+#include "hosts/sdl/surface_screen.h"
 #include "tests/window/surface_check.h"
 
 namespace {
 
-using ulpa::platform::kScreenHeight;
-using ulpa::platform::kScreenWidth;
-using ulpa::platform::Rect;
-using ulpa::platform::Vga;
-using ulpa::platform::sdl::Placement;
-using ulpa::platform::sdl::SurfaceScreen;
+using ulpa::machine::kScreenHeight;
+using ulpa::machine::kScreenWidth;
+using ulpa::machine::Rect;
+using ulpa::machine::Vga;
+using ulpa::hosts::sdl::Placement;
+using ulpa::hosts::sdl::SurfaceScreen;
 using ulpa::test::first_difference;
 
 struct PlaceCase {
@@ -31,7 +31,7 @@ TEST(Placement, LargestWholeScaleCentred) {
         {1600, 1200, {2, 160, 120}}, {1919, 1440, {2, 319, 240}}, {1920, 1080, {2, 320, 60}},
         {700, 481, {1, 30, 0}},     {600, 400, {1, -20, -40}},  {3840, 2160, {4, 640, 120}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ulpa::platform::sdl::place(c.w, c.h), c.want) << c.w << "x" << c.h;
+    for (const auto& c : cases) EXPECT_EQ(ulpa::hosts::sdl::place(c.w, c.h), c.want) << c.w << "x" << c.h;
 }
 
 TEST(Placement, WindowPositionsMapToTheScreenPixelUnderThemAndStopAtItsEdge) {
@@ -44,7 +44,7 @@ TEST(Placement, WindowPositionsMapToTheScreenPixelUnderThemAndStopAtItsEdge) {
         {-50, -50, 0, 0},   {800, 600, 320, 240},
     };
     for (const auto& c : cases) {
-        const SDL_Point p = ulpa::platform::sdl::screen_point(at, c.wx, c.wy);
+        const SDL_Point p = ulpa::hosts::sdl::screen_point(at, c.wx, c.wy);
         EXPECT_EQ(p.x, c.x) << c.wx << "," << c.wy;
         EXPECT_EQ(p.y, c.y) << c.wx << "," << c.wy;
     }
@@ -64,11 +64,11 @@ TEST_P(PartByPart, EndsAsAFullRepaintWould) {
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     // Left over from before: the repaint must cover the bars too.
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
-    const Placement at = ulpa::platform::sdl::place(c.w, c.h);
+    const Placement at = ulpa::hosts::sdl::place(c.w, c.h);
     Vga vga;
     for (std::uint8_t i = 0; i < 16; ++i) {
         vga.attribute[i] = i;
-        vga.dac[i] = ulpa::platform::kDefaultPalette[i];
+        vga.dac[i] = ulpa::machine::kDefaultPalette[i];
     }
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) vga.plot(x, y, static_cast<std::uint8_t>((x / 10 + y / 10) % 16));

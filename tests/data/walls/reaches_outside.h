@@ -4,6 +4,6 @@
 #include <SDL.h>
 
 #include "editor/state.h"
-#include "platform/sdl/sdl_host.h"
+#include "hosts/sdl/sdl_host.h"
 
 int reach_outside();

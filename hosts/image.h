@@ -1,0 +1,20 @@
+// Pictures of the screen as files: a PNG through the palette, and a text dump
+// of the colour indices. Each replaces its file whole, as a save does (see
+// posix_files.h): a failure leaves the old file, or none.
+#pragma once
+
+#include <string>
+
+#include "machine/machine.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts {
+
+// The screen through the current palette as a PNG, each pixel `scale` x
+// `scale`. False with a reason, which names the file, when it cannot be written.
+bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error);
+
+// 480 lines, top first, of 640 lower-case hexadecimal digits and LF.
+bool write_dump(const std::string& path, const Vga& vga, std::string& error);
+
+}  // namespace ulpa::hosts

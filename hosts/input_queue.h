@@ -1,0 +1,75 @@
+// A host's mouse and keyboard events, in the order its window system
+// reported them, until the program takes them.
+//
+// The program reads the mouse once per pass of its loop, so a burst of events
+// (a fast drag, a click shorter than a pass) must wait here rather than
+// overwrite each other: each mouse read takes exactly one reported state. A
+// key stays behind the mouse states that came before it, so a key pressed
+// right after a drag is seen only once the drag has been painted. While the
+// program does not read the mouse (it waits for a key), the mouse states
+// collapse to the latest one.
+//
+// Fixed capacity; nothing is allocated per event.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "machine/machine.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts {
+
+struct MouseState {
+    int x = 0, y = 0;
+    std::uint16_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
+    bool operator==(const MouseState&) const = default;
+};
+
+class InputQueue {
+public:
+    static constexpr std::size_t kCapacity = 4096;
+
+    // A new mouse state. When the queue is full it replaces the newest one
+    // (the path in between is lost, the latest state never is).
+    void mouse(MouseState m);
+    // A key. When the queue is full it is dropped, as a full keyboard buffer does.
+    void key(KeyPair k);
+
+    struct Taken {
+        bool mouse = false;  // `sample` holds a new mouse state
+        bool keys = false;   // keys went into the keyboard buffer
+        bool any() const { return mouse || keys; }
+    };
+    // The program reads the mouse. Keys at the front go into `kb` and no new
+    // mouse state is given (the program sees them with the sample it already
+    // has); otherwise the oldest mouse state goes into `sample`, and the keys
+    // that followed it, up to the next mouse state, into `kb`. Keys that find
+    // `kb` full wait here, in order, until the program has taken some.
+    Taken take(Keyboard& kb, MouseState& sample);
+
+    // The program is not reading the mouse: every key goes into `kb`, in
+    // order, as far as it has room, and only the latest mouse state stays.
+    void collapse(Keyboard& kb);
+
+    bool empty() const { return size_ == 0 && !lost_; }
+    std::size_t size() const { return size_; }
+
+private:
+    struct Entry {
+        bool is_key;
+        MouseState mouse;
+        KeyPair key;
+    };
+    Entry& at(std::size_t i) { return ring_[(head_ + i) % kCapacity]; }
+    void push(const Entry& e);
+    Entry pop();
+
+    std::array<Entry, kCapacity> ring_{};
+    std::size_t head_ = 0, size_ = 0;
+    MouseState latest_;   // the newest mouse state ever queued
+    bool lost_ = false;   // a mouse state was dropped: give `latest_` once the queue drains
+};
+
+}  // namespace ulpa::hosts

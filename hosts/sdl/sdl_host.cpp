@@ -1,0 +1,338 @@
+#include "hosts/sdl/sdl_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "machine/cp437.h"
+#include "machine/machine.h"
+#include "hosts/seam.h"
+#include "hosts/sdl/x11_errors.h"
+
+namespace ulpa::hosts::sdl {
+
+namespace {
+
+constexpr int kDefaultScale = 2;
+constexpr int kIdleWaitMs = 500;   // nothing to do: sleep until an event, waking now and then
+constexpr int kToneWaitMs = 50;    // a tone sounds: wake often enough to stop the device after it
+constexpr int kPauseMs = 300;
+
+constexpr int kToneHz = 800;
+constexpr int kToneMs = 200;
+constexpr int kToneTailMs = 60;    // silence after the tone, so that stopping the device cuts nothing heard
+
+std::uint16_t buttons_from_sdl(Uint32 mask) {
+    std::uint16_t b = 0;
+    if (mask & SDL_BUTTON_LMASK) b |= 1;
+    if (mask & SDL_BUTTON_RMASK) b |= 2;
+    if (mask & SDL_BUTTON_MMASK) b |= 4;
+    return b;
+}
+
+}  // namespace
+
+SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
+    // A picture editor left open must not keep the screen saver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's pixels go straight to the window system. Through a GL
+    // context every change would upload and scale the whole frame, and with
+    // no GPU that alone takes most of a core during a drag, a tenth of a
+    // second at start-up and dozens of threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click is never lost, not even the one that brings the window to the front.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+SdlHost::~SdlHost() {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    close_window();
+    SDL_Quit();
+}
+
+bool SdlHost::refuse_display(const char* why, const char* detail) {
+    std::fprintf(stderr, "%s: %s%s%s\n", name_.c_str(), why, detail ? ": " : "", detail ? detail : "");
+    // Nobody can answer a question on a screen that never appeared: the
+    // failure report goes to the terminal only, and nothing waits for a key.
+    if (pc_) redirect_console(*pc_);
+    return false;
+}
+
+bool SdlHost::open_display() {
+    if (window_) return true;
+    tolerate_messages_to_a_closed_window();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display("cannot open a window", SDL_GetError());
+
+    // Without a display SDL quietly falls back to drivers that show nothing.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || !*asked) && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return refuse_display("no display to open a window on (is DISPLAY set?)", nullptr);
+    }
+
+    int scale = kDefaultScale;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < kScreenWidth * scale || usable.h < kScreenHeight * scale))
+        scale = 1;
+
+    window_ = SDL_CreateWindow("ulpa", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                               kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        std::string error = SDL_GetError();
+        close_window();
+        return refuse_display("cannot open a window", error.c_str());
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+    SDL_SetWindowTitle(window_, (title_.empty() ? name_ : title_).c_str());
+    SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
+
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        frame_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
+
+    // The mode set clears video memory right after this: the window appears
+    // black, once it can show pictures.
+    SDL_ShowWindow(window_);
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) {
+        std::string error = SDL_GetError();
+        close_window();
+        return refuse_display("cannot open a window", error.c_str());
+    }
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+    repaint_ = true;
+    last_present_ms_ = SDL_GetTicks64();
+    return true;
+}
+
+void SdlHost::close_window() {
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    window_ = nullptr;
+}
+
+void SdlHost::close_display(const Machine&) { close_window(); }
+
+void SdlHost::console_out(std::uint8_t byte) {
+    if (byte == 7) return;  // the bell is a sound, not text
+    const char c = static_cast<char>(byte);
+    std::string text = utf8_from_cp437(std::string_view(&c, 1));
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// --- the screen ----------------------------------------------------------
+
+bool SdlHost::stale(const Vga& vga) const {
+    return repaint_ || !vga.changes.empty() || vga.colours() != shown_colours_;
+}
+
+bool SdlHost::frame_due() const { return SDL_GetTicks64() - last_present_ms_ >= frame_ms_; }
+
+Placement SdlHost::placement() const {
+    int w = kScreenWidth, h = kScreenHeight;
+    SDL_GetWindowSize(window_, &w, &h);
+    return place(w, h);
+}
+
+void SdlHost::present(Vga& vga) {
+    // After a resize the window has a new surface: always ask for the current one.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;  // none while minimised; the restore repaints
+    const auto colours = vga.colours();
+    // New colours change every pixel; the window system may have lost them.
+    if (repaint_ || colours != shown_colours_) {
+        screen_.draw_all(surface, place(surface->w, surface->h), vga);
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        screen_.draw_parts(surface, place(surface->w, surface->h), vga, vga.changes.rects());
+        const auto rects = screen_.rects();
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+    vga.changes.clear();
+    shown_colours_ = colours;
+    repaint_ = false;
+    last_present_ms_ = SDL_GetTicks64();
+}
+
+// --- input ---------------------------------------------------------------
+
+void SdlHost::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                repaint_ = true;
+            break;
+        case SDL_MOUSEMOTION:
+            buttons_ = buttons_from_sdl(e.motion.state);
+            queue_.mouse(mouse_at(e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            std::uint16_t bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                                : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                                : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                                       : 0;
+            if (bit == 0) break;
+            buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? buttons_ | bit : buttons_ & ~bit;
+            queue_.mouse(mouse_at(e.button.x, e.button.y));
+            break;
+        }
+        default:
+            break;
+    }
+    TypedKeys typed = keys_.translate(e);
+    for (std::size_t i = 0; i < typed.count; ++i) queue_.key(typed.pairs[i]);
+    if (typed.toggle_fullscreen && window_) {
+        fullscreen_ = !fullscreen_;
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        repaint_ = true;
+    }
+}
+
+MouseState SdlHost::mouse_at(int window_x, int window_y) const {
+    if (!window_) return {0, 0, buttons_};
+    const SDL_Point p = screen_point(placement(), window_x, window_y);
+    return {p.x, p.y, buttons_};
+}
+
+void SdlHost::pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+}
+
+void SdlHost::wait(int ms) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+        handle(e);
+        pump();
+    }
+    stop_finished_tone();
+}
+
+void SdlHost::input(Machine& pc, Need need) {
+    if (!window_) {
+        // No window, no keyboard: a key wait could never end.
+        if (need == Need::Key) throw HostQuit{};
+        return;
+    }
+    switch (need) {
+        case Need::MouseSample:
+            input_mouse(pc);
+            break;
+        case Need::Key:
+            input_key(pc);
+            break;
+        case Need::Pause:
+            input_pause(pc);
+            break;
+    }
+}
+
+void SdlHost::input_mouse(Machine& pc) {
+    pump();
+    for (;;) {
+        if (quit_) throw HostQuit{};
+        MouseState sample;
+        const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+        if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
+        // Busy, or keys typed earlier still wait for the loop to poll them:
+        // keep the loop running and show its work once per frame.
+        if (taken.any() || keyboard_buffer(pc).waiting()) {
+            if (frame_due() && stale(video(pc))) present(video(pc));
+            return;
+        }
+        // Nothing new. Show what the program drew, then sleep until something
+        // happens: the loop would only draw the same again.
+        const int idle = tone_playing_ ? kToneWaitMs : kIdleWaitMs;
+        if (!stale(video(pc))) {
+            wait(idle);
+        } else if (frame_due()) {
+            present(video(pc));
+            wait(idle);
+        } else {
+            wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - last_present_ms_)));
+        }
+    }
+}
+
+void SdlHost::input_key(Machine& pc) {
+    pump();
+    queue_.collapse(keyboard_buffer(pc));
+    for (;;) {
+        if (stale(video(pc))) present(video(pc));
+        if (keyboard_buffer(pc).waiting()) return;
+        if (quit_) throw HostQuit{};
+        wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
+        queue_.collapse(keyboard_buffer(pc));
+    }
+}
+
+void SdlHost::input_pause(Machine& pc) {
+    // A closed window ends the program at its next input; here it only waits.
+    const std::uint64_t end = SDL_GetTicks64() + kPauseMs;
+    for (;;) {
+        pump();
+        queue_.collapse(keyboard_buffer(pc));
+        if (stale(video(pc))) present(video(pc));
+        const std::uint64_t now = SDL_GetTicks64();
+        if (now >= end) return;
+        wait(static_cast<int>(std::min<std::uint64_t>(end - now, tone_playing_ ? kToneWaitMs : kPauseMs)));
+    }
+}
+
+// --- sound ---------------------------------------------------------------
+
+void SdlHost::beep() {
+    if (!audio_tried_) {
+        audio_tried_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no sound here: the bell is silent
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 1024;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (!audio_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        // A square wave, as a PC speaker gives, softened at both ends against clicks.
+        const int rate = have.freq;
+        const int tone = rate * kToneMs / 1000, tail = rate * kToneTailMs / 1000, ramp = rate / 200;
+        tone_.assign(static_cast<std::size_t>(tone + tail), 0);
+        for (int i = 0; i < tone; ++i) {
+            const double level = std::min({1.0, double(i) / ramp, double(tone - i) / ramp});
+            const bool high = (i * 2 * kToneHz / rate) % 2 == 0;
+            tone_[static_cast<std::size_t>(i)] = static_cast<std::int16_t>((high ? 6000 : -6000) * level);
+        }
+    }
+    if (!audio_) return;
+    // Bells in a row sound one after the other, a few at most.
+    const Uint32 bytes = static_cast<Uint32>(tone_.size() * sizeof tone_[0]);
+    if (SDL_GetQueuedAudioSize(audio_) >= 2 * bytes) return;
+    SDL_QueueAudio(audio_, tone_.data(), bytes);
+    SDL_PauseAudioDevice(audio_, 0);
+    tone_playing_ = true;
+}
+
+void SdlHost::stop_finished_tone() {
+    // A running device costs CPU even when it plays silence.
+    if (tone_playing_ && SDL_GetQueuedAudioSize(audio_) == 0) {
+        SDL_PauseAudioDevice(audio_, 1);
+        tone_playing_ = false;
+    }
+}
+
+}  // namespace ulpa::hosts::sdl

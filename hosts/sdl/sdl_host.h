@@ -1,0 +1,101 @@
+// The desktop host: the screen in a window, input from the window system,
+// files in the current directory, the beep through the sound card.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "machine/host.h"
+#include "hosts/seam.h"
+#include "hosts/posix_files.h"
+#include "hosts/input_queue.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/surface_screen.h"
+
+namespace ulpa::hosts::sdl {
+
+class SdlHost : public Host {
+public:
+    // `name` is the window's title and the program named in its messages.
+    explicit SdlHost(std::string name = "ulpa");
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    // The machine this host serves; call before the program runs.
+    void attach(Machine& pc) { pc_ = &pc; }
+
+    // A window title other than the program's name; call before the program runs.
+    void set_title(std::string title) { title_ = std::move(title); }
+
+    bool open_display() override;
+    void close_display(const Machine& pc) override;
+    void input(Machine& pc, Need need) override;
+    int file_create(std::string_view name, int& handle) override { return files_.create(name, handle); }
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override {
+        return files_.write(handle, data, size, written);
+    }
+    int file_close(int handle) override { return files_.close(handle); }
+    void console_out(std::uint8_t byte) override;
+    void beep() override;
+
+    // The window while the display is open, else null (for tests).
+    SDL_Window* window() const { return window_; }
+    // The areas of the window the last present handed to the window system (for tests).
+    std::span<const SDL_Rect> presented() const { return screen_.rects(); }
+
+private:
+    bool refuse_display(const char* why, const char* detail);
+    void close_window();
+
+    void pump();
+    void handle(const SDL_Event& e);
+    // Waits at most `ms` for an event and handles it with any that follow.
+    void wait(int ms);
+
+    void input_mouse(Machine& pc);
+    void input_key(Machine& pc);
+    void input_pause(Machine& pc);
+
+    // True when the window does not show what video memory holds.
+    bool stale(const Vga& vga) const;
+    bool frame_due() const;
+    // Shows what changed since the last present (or everything, when asked to).
+    void present(Vga& vga);
+    Placement placement() const;
+    // The mouse state for an event at this window position.
+    MouseState mouse_at(int window_x, int window_y) const;
+
+    void stop_finished_tone();
+
+    std::string name_;
+    std::string title_;  // empty: the name
+    Machine* pc_ = nullptr;
+    PosixFiles files_;
+
+    SDL_Window* window_ = nullptr;
+    bool fullscreen_ = false;
+    bool quit_ = false;           // the window was closed
+    bool repaint_ = false;        // the whole window must be drawn again (start, resize, lost contents)
+
+    InputQueue queue_;
+    KeyTranslator keys_;
+    std::uint16_t buttons_ = 0;
+
+    SurfaceScreen screen_;
+    std::array<std::uint32_t, 16> shown_colours_{};  // the palette at the last present
+    std::uint64_t last_present_ms_ = 0;
+    std::uint64_t frame_ms_ = 16;
+
+    bool audio_tried_ = false;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<std::int16_t> tone_;
+    bool tone_playing_ = false;
+};
+
+}  // namespace ulpa::hosts::sdl

@@ -1,0 +1,28 @@
+#include "hosts/sdl/x11_errors.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+namespace ulpa::hosts::sdl {
+
+namespace {
+
+XErrorHandler previous = nullptr;
+
+int on_error(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+    return previous ? previous(display, error) : 0;
+}
+
+}  // namespace
+
+void tolerate_messages_to_a_closed_window() {
+    // Whatever the video driver turns out to be: Xlib calls the handler only
+    // for its own connections, so elsewhere it is never called.
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    previous = XSetErrorHandler(on_error);
+}
+
+}  // namespace ulpa::hosts::sdl

@@ -1,0 +1,197 @@
+#include "hosts/sim/script.h"
+
+#include <charconv>
+
+#include "machine/cp437.h"
+#include "machine/keys.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts::sim {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The words of a line: no command takes more than four, so only that many
+// are kept, but all are counted. Nothing is allocated as the script is read.
+struct Words {
+    std::string_view at[4];
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](std::size_t i) const { return at[i]; }
+};
+
+Words words(std::string_view line) {
+    Words out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && blank(line[i])) ++i;
+        std::size_t start = i;
+        while (i < line.size() && !blank(line[i])) ++i;
+        if (i > start && out.count++ < std::size(out.at)) out.at[out.count - 1] = line.substr(start, i - start);
+    }
+    return out;
+}
+
+template <typename T>
+bool number(std::string_view w, T& out, T lo, T hi) {
+    T v{};
+    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+    if (ec != std::errc{} || end != w.data() + w.size() || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+std::optional<KeyPair> key_named(std::string_view name) {
+    if (auto k = key_by_name(name)) return k;
+    std::string_view rest = name;
+    char32_t c = 0;
+    if (next_utf8(rest, c) && rest.empty() && c != 0xFFFD) {
+        int code = cp437_from_unicode(c);
+        if (code > 32) return key_for_char(static_cast<std::uint8_t>(code));
+    }
+    return std::nullopt;
+}
+
+// One line without its LF (and CR); false at the end of the input. A line
+// over the limit is read to its end but not kept.
+bool read_line(std::istream& in, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    std::streambuf* buf = in.rdbuf();
+    bool any = false;
+    for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxScriptLine)
+            line.push_back(static_cast<char>(c));
+        else
+            too_long = true;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+bool prints_as_nothing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+}  // namespace
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        std::string_view rest = bytes;
+        char32_t c = 0;
+        next_utf8(rest, c);
+        const std::string_view one = bytes.substr(0, bytes.size() - rest.size());
+        // next_utf8 gives U+FFFD for a byte that starts no character.
+        const bool shown = !prints_as_nothing(c) && !(c == 0xFFFD && one != "\xEF\xBF\xBD") && one != "\\";
+        if (shown) {
+            out += one;
+        } else if (one == "\\") {
+            out += "\\\\";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            for (unsigned char b : one) {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
+        }
+        bytes = rest;
+    }
+    return out;
+}
+
+const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error) {
+    std::string& text = input.buffer;
+    bool too_long = false;
+    while (!error && read_line(*input.in, text, too_long)) {
+        const int line_no = ++input.line;
+        auto bad = [&](std::string message) { error = ScriptError{line_no, std::move(message)}; };
+        if (too_long) {
+            bad("a line longer than " + std::to_string(kMaxScriptLine) + " bytes");
+            break;
+        }
+        const std::string_view line = text;
+        auto w = words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        // Filled in place, so that its key list keeps the room it has.
+        Command& cmd = input.command;
+        cmd.keys.clear();
+        cmd.file.clear();
+        cmd.x = cmd.y = 0;
+        cmd.buttons = 0;
+        cmd.count = 0;
+        cmd.line = line_no;
+        const std::string_view name = w[0];
+        if (name == "mouse") {
+            cmd.kind = Command::Kind::Mouse;
+            int b = 0;
+            if (w.size() < 3 || w.size() > 4) {
+                bad("mouse takes X Y [B]");
+            } else if (!number(w[1], cmd.x, -32768, 32767) || !number(w[2], cmd.y, -32768, 32767)) {
+                bad("mouse: X and Y must be integers from -32768 to 32767");
+            } else if (w.size() == 4 && !number(w[3], b, 0, 65535)) {
+                bad("mouse: B must be a button state from 0 to 65535");
+            }
+            cmd.buttons = static_cast<std::uint16_t>(b);
+        } else if (name == "pass") {
+            cmd.kind = Command::Kind::Pass;
+            cmd.count = 1;
+            if (w.size() > 2)
+                bad("pass takes at most one count");
+            else if (w.size() == 2 && !number(w[1], cmd.count, 0LL, 1LL << 50))
+                bad("pass: N must be a whole number of samples, 0 or more");
+        } else if (name == "key") {
+            cmd.kind = Command::Kind::Key;
+            if (w.size() == 4 && w[1] == "code") {
+                int a = 0, s = 0;
+                if (!number(w[2], a, 0, 255) || !number(w[3], s, 0, 255))
+                    bad("key code: A and S must be from 0 to 255");
+                cmd.keys.push_back({static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(s)});
+            } else if (w.size() != 2) {
+                bad("key takes one key name, or code A S");
+            } else if (auto k = key_named(w[1])) {
+                cmd.keys.push_back(*k);
+            } else {
+                bad("key: unknown key name '" + printable(w[1]) + "'");
+            }
+        } else if (name == "type") {
+            cmd.kind = Command::Kind::Type;
+            auto at = line.find("type") + 4;
+            std::string_view rest = at < line.size() ? line.substr(at + 1) : std::string_view{};
+            char32_t c = 0;
+            while (!error && next_utf8(rest, c)) {
+                int code = c == 0xFFFD ? -1 : cp437_from_unicode(c);
+                if (code < 0)
+                    bad("type: a character that code page 437 does not have");
+                else
+                    cmd.keys.push_back(key_for_char(static_cast<std::uint8_t>(code)));
+            }
+        } else if (name == "shot" || name == "dump") {
+            cmd.kind = name == "shot" ? Command::Kind::Shot : Command::Kind::Dump;
+            if (w.size() != 2)
+                bad(std::string(name) + " takes one file name");
+            else
+                cmd.file = std::string(w[1]);
+        } else {
+            bad("unknown command '" + printable(name) + "'");
+        }
+        if (!error) return &cmd;
+    }
+    return nullptr;
+}
+
+std::optional<ScriptError> check_script(std::istream& in) {
+    ScriptInput input(in);
+    std::optional<ScriptError> error;
+    while (parse_script(input, error)) {
+    }
+    return error;
+}
+
+}  // namespace ulpa::hosts::sim

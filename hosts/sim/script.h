@@ -1,0 +1,55 @@
+// The script language of the simulated PC: one command a line, read as the
+// program runs, so that a script of any length takes the same memory.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/machine.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts::sim {
+
+struct Command {
+    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump } kind = Kind::Pass;
+    int line = 0;
+    int x = 0, y = 0;
+    std::uint16_t buttons = 0;
+    long long count = 0;         // pass
+    std::vector<KeyPair> keys;   // key, type
+    std::string file;            // shot, dump
+};
+
+struct ScriptError {
+    int line;
+    std::string message;  // bytes of the script in it are shown printable
+};
+
+// Where reading a script has got to.
+struct ScriptInput {
+    explicit ScriptInput(std::istream& in) : in(&in) {}
+    std::istream* in;
+    int line = 0;        // lines read so far
+    std::string buffer;  // the line being read, kept to be used again
+    Command command;     // the last command read
+};
+
+// The longest line a script may have, in bytes.
+constexpr std::size_t kMaxScriptLine = 65536;
+
+// Reads the next command, passing over empty lines and comments. The command
+// lives in `input` until the next call; null at the end of the script, and
+// null with `error` set at a bad line.
+const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error);
+
+// Reads the whole script without running it: the first bad line, or nothing.
+std::optional<ScriptError> check_script(std::istream& in);
+
+// The bytes as a message may show them: control characters, bytes that are
+// not UTF-8 and characters that print as nothing become \xNN escapes.
+std::string printable(std::string_view bytes);
+
+}  // namespace ulpa::hosts::sim

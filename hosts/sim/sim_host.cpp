@@ -1,0 +1,107 @@
+#include "hosts/sim/sim_host.h"
+
+#include "hosts/image.h"
+#include "machine/machine.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts::sim {
+
+SimHost::SimHost(std::istream& script, Options options, std::FILE* transcript)
+    : script_(script), options_(std::move(options)), transcript_(transcript) {}
+
+void SimHost::attach(Machine& pc) {
+    fit_out(pc, !options_.no_mouse, !options_.no_vga);
+    // A script may type any number of keys at once; they all wait their turn.
+    keyboard_buffer(pc).lift_limit();
+}
+
+bool SimHost::open_display() { return true; }
+
+void SimHost::close_display(const Machine& pc) {
+    if (options_.final_dump.empty()) return;
+    std::string error;
+    if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{0, error};
+}
+
+bool SimHost::step(Machine& pc, Need need) {
+    std::optional<ScriptError> bad;
+    const Command* next = parse_script(script_, bad);
+    if (bad) throw ScriptFailed{*bad};
+    if (!next) return false;
+    const Command& c = *next;
+    std::string error;
+    switch (c.kind) {
+        case Command::Kind::Mouse:
+            move_mouse(pc, c.x, c.y, c.buttons);
+            break;
+        case Command::Kind::Pass:
+            // Samples are granted to the mouse only; a key wait skips them.
+            if (need == Need::MouseSample) samples_ += c.count;
+            break;
+        case Command::Kind::Key:
+        case Command::Kind::Type:
+            for (KeyPair k : c.keys) keyboard_buffer(pc).type(k);
+            break;
+        case Command::Kind::Shot:
+            if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{c.line, error};
+            break;
+        case Command::Kind::Dump:
+            if (!write_dump(c.file, video(pc), error)) throw OutputFailed{c.line, error};
+            break;
+    }
+    return true;
+}
+
+void SimHost::input(Machine& pc, Need need) {
+    switch (need) {
+        case Need::MouseSample:
+            while (samples_ == 0)
+                if (!step(pc, need)) throw ScriptEnded{};
+            --samples_;
+            break;
+        case Need::Key:
+            while (!keyboard_buffer(pc).waiting())
+                if (!step(pc, need)) throw ScriptEnded{};
+            break;
+        case Need::Pause:
+            break;
+    }
+}
+
+int SimHost::file_create(std::string_view name, int& handle) {
+    if (options_.fail_create) return *options_.fail_create;
+    return files_.create(name, handle);
+}
+
+int SimHost::file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (options_.fail_write) {
+        files_.spoil(handle);
+        return *options_.fail_write;
+    }
+    std::size_t take = size;
+    if (options_.disk_free) {
+        unsigned long long room = *options_.disk_free > stored_ ? *options_.disk_free - stored_ : 0;
+        if (take > room) take = static_cast<std::size_t>(room);
+    }
+    int code = files_.write(handle, data, take, written);
+    stored_ += written;
+    if (written < size) files_.spoil(handle);  // the disk is full: what fit is all there is
+    return code;
+}
+
+int SimHost::file_close(int handle) {
+    if (options_.fail_close) {
+        files_.spoil(handle);
+        files_.close(handle);
+        return *options_.fail_close;
+    }
+    return files_.close(handle);
+}
+
+void SimHost::console_out(std::uint8_t byte) {
+    if (transcript_) std::fputc(byte, transcript_);
+    if (keep_) kept_ += static_cast<char>(byte);
+}
+
+}  // namespace ulpa::hosts::sim

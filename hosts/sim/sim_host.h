@@ -1,0 +1,73 @@
+// The simulated PC's host: input from a script, the transcript on a stream,
+// files in the current directory with faults on request.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "machine/host.h"
+#include "hosts/seam.h"
+#include "hosts/posix_files.h"
+#include "hosts/sim/script.h"
+
+namespace ulpa::hosts::sim {
+
+struct Options {
+    bool no_mouse = false;
+    bool no_vga = false;
+    std::optional<unsigned long long> disk_free;  // bytes of file data the disk takes
+    std::optional<int> fail_create, fail_write, fail_close;  // DOS error codes
+    std::string final_dump;
+};
+
+// The script ran out while the program still wanted input.
+struct ScriptEnded {};
+
+// A line of the script, met while the program ran, is wrong.
+struct ScriptFailed {
+    ScriptError error;
+};
+
+// A shot or dump could not be written.
+struct OutputFailed {
+    int line;             // the script's, or 0 for the final dump
+    std::string message;  // names the file
+};
+
+class SimHost : public Host {
+public:
+    // The script is read as the program asks for input; it must outlive the host.
+    SimHost(std::istream& script, Options options, std::FILE* transcript);
+
+    // Sets up the machine as the options say; call before the program runs.
+    void attach(Machine& pc);
+
+    bool open_display() override;
+    void close_display(const Machine& pc) override;
+    void input(Machine& pc, Need need) override;
+    int file_create(std::string_view name, int& handle) override;
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override;
+    int file_close(int handle) override;
+    void console_out(std::uint8_t byte) override;
+    void beep() override {}
+
+    // Everything written to the console so far, when the host was asked to keep it.
+    void keep_transcript() { keep_ = true; }
+    const std::string& transcript() const { return kept_; }
+
+private:
+    // Runs the next command; false when none is left.
+    bool step(Machine& pc, Need need);
+
+    ScriptInput script_;
+    long long samples_ = 0;  // granted by pass, not yet taken
+    Options options_;
+    std::FILE* transcript_;  // may be null
+    bool keep_ = false;
+    std::string kept_;
+    PosixFiles files_;
+    unsigned long long stored_ = 0;  // file data written so far
+};
+
+}  // namespace ulpa::hosts::sim

@@ -1,0 +1,31 @@
+// The page in the browser: the Page of the web host, built with emscripten.
+// The page's own script (page.js) owns the canvas and the events; these calls
+// are the wasm side of it.
+#pragma once
+
+#include <string_view>
+
+#include "hosts/web/web_host.h"
+
+namespace ulpa::hosts::web {
+
+class BrowserPage : public Page {
+public:
+    void present(const Frame& frame, std::span<const Rect> parts) override;
+    void wait_for_input() override;
+    void blank() override;
+    void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override;
+    void beep() override;
+};
+
+// From now on the page's events go to `host`.
+void connect(WebHost& host);
+
+// The program has ended with `code`: the page says so, and shows the
+// transcript when the program ended on a failure.
+void report_end(int code, std::string_view transcript);
+
+// Returns when the user asks for the editor again.
+void wait_for_restart();
+
+}  // namespace ulpa::hosts::web

@@ -1,0 +1,128 @@
+#include "hosts/web/web_host.h"
+
+#include <cstring>
+
+#include "machine/cp437.h"
+#include "machine/dos_errors.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts::web {
+
+namespace {
+
+using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+using Palette = std::array<std::array<std::uint8_t, 4>, 16>;
+
+void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect& r) {
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::size_t first = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.x);
+        std::uint8_t* out = frame.data() + first * 4;
+        for (std::size_t i = first; i < first + static_cast<std::size_t>(r.width); ++i, out += 4)
+            std::memcpy(out, rgba[pixels[i] & 15].data(), 4);
+    }
+}
+
+}  // namespace
+
+void WebHost::present_if_changed(Vga& vga) {
+    const std::array<std::uint32_t, 16> colours = vga.colours();
+    // New colours change every pixel, and a blanked canvas shows none.
+    if (!shown_ || colours != shown_colours_) vga.changes.all();
+    if (vga.changes.empty()) return;
+    Palette rgba;
+    for (std::size_t i = 0; i < 16; ++i)
+        rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
+                   static_cast<std::uint8_t>(colours[i]), 255};
+    for (const Rect& part : vga.changes.rects()) convert(vga.pixels, rgba, frame_, part);
+    page_.present(frame_, vga.changes.rects());
+    vga.changes.clear();
+    shown_ = true;
+    shown_colours_ = colours;
+}
+
+void WebHost::close_display(const Machine&) {
+    page_.blank();
+    shown_ = false;
+}
+
+bool WebHost::take(Machine& pc) {
+    MouseState sample;
+    const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+    if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
+    return taken.any();
+}
+
+void WebHost::input(Machine& pc, Need need) {
+    if (quit_) throw HostQuit{};
+    switch (need) {
+        case Need::MouseSample:
+            // A key left in the buffer is taken by the next pass's key poll.
+            if (take(pc) || keyboard_buffer(pc).waiting()) return;
+            present_if_changed(video(pc));
+            page_.wait_for_input();
+            if (quit_) throw HostQuit{};
+            take(pc);
+            return;
+        case Need::Key:
+            queue_.collapse(keyboard_buffer(pc));
+            if (keyboard_buffer(pc).waiting()) return;
+            present_if_changed(video(pc));
+            page_.wait_for_input();
+            if (quit_) throw HostQuit{};
+            queue_.collapse(keyboard_buffer(pc));
+            return;
+        case Need::Pause:
+            // The pause only lets typed-ahead keys arrive before they are
+            // discarded; show what the program wrote and go on.
+            present_if_changed(video(pc));
+            queue_.collapse(keyboard_buffer(pc));
+            return;
+    }
+}
+
+WebHost::File* WebHost::file(int handle) {
+    const int i = handle - kFirstHandle;
+    if (i < 0 || i >= static_cast<int>(files_.size()) || !files_[static_cast<std::size_t>(i)].open) return nullptr;
+    return &files_[static_cast<std::size_t>(i)];
+}
+
+int WebHost::file_create(std::string_view name, int& handle) {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+        File& f = files_[i];
+        if (f.open) continue;
+        f.open = true;
+        f.name = name;
+        f.bytes.clear();
+        handle = kFirstHandle + static_cast<int>(i);
+        return 0;
+    }
+    return dos::kTooManyOpenFiles;
+}
+
+int WebHost::file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    File* f = file(handle);
+    if (!f) return dos::kInvalidHandle;
+    f->bytes.insert(f->bytes.end(), data, data + size);
+    written = size;
+    return 0;
+}
+
+int WebHost::file_close(int handle) {
+    File* f = file(handle);
+    if (!f) return dos::kInvalidHandle;
+    f->open = false;
+    page_.offer_download(f->name, f->bytes);
+    f->bytes.clear();
+    f->bytes.shrink_to_fit();
+    return 0;
+}
+
+std::string readable_transcript(std::string_view cp437) {
+    std::string kept;
+    for (char c : cp437)
+        if (c != '\r' && c != '\a') kept += c;
+    return utf8_from_cp437(kept);
+}
+
+}  // namespace ulpa::hosts::web
