@@ -35,10 +35,10 @@ void exports() {
     editor::state.x = 333;
     editor::state.y = 222;
     editor::show_pointer();
-    auto& keyboard = runtime::pc().keyboard;
+    auto& pc = runtime::pc();
     for (auto _ : *running) {
-        keyboard.type(machine::key_for_char('5'));
-        keyboard.type(*machine::key_by_name("Enter"));
+        machine::type_key(pc, machine::key_for_char('5'));
+        machine::type_key(pc, *machine::key_by_name("Enter"));
         editor::export_picture();
     }
 }
@@ -57,8 +57,7 @@ void export_in(benchmark::State& state, const std::filesystem::path& base) {
     std::filesystem::current_path(dir);
     std::istringstream no_script;
     hosts::sim::SimHost host(no_script, {}, nullptr);
-    machine::Machine pc(host);
-    host.attach(pc);
+    machine::Machine pc(host, hosts::sim::fitting_for({}));
     running = &state;
     const int code = runtime::run_program(pc, "ULPA", exports);
     if (code != 0) state.SkipWithError("the export failed");

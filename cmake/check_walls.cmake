@@ -3,10 +3,8 @@
 # run can happen in-process. Two looks, because either alone can be fooled:
 # the include lines of the layer's sources, and the undefined symbols of its
 # library (what the compiled code really calls, whatever header declared it).
-# The hosts have a wall of their own: they touch the machine only through the
-# accessors of machine/host.h, never its members.
 #
-#   cmake -DNM=nm -DLAYER=editor|runtime|host -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
+#   cmake -DNM=nm -DLAYER=editor|runtime -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
 #         [-DEXPECT=name;name...] -P check_walls.cmake
 #
 # Without EXPECT any breach fails. With EXPECT the check is run on a fixture
@@ -18,8 +16,7 @@ cmake_minimum_required(VERSION 3.25)
 # What each layer may include of the project: the layer below, never above,
 # and of the machine only what a program on the old PC could reach, never a host.
 set(ALLOWED_editor "^(editor|runtime)/")
-set(ALLOWED_runtime "^(runtime/|machine/(machine|host|keys|dos_errors|cp437)\\.h$)")
-set(ALLOWED_host ".")
+set(ALLOWED_runtime "^(runtime/|machine/(machine|host|vga|keys|dos_errors|cp437)\\.h$)")
 if(NOT DEFINED ALLOWED_${LAYER})
   message(FATAL_ERROR "check_walls: unknown layer '${LAYER}'")
 endif()
@@ -30,9 +27,6 @@ set(FORBIDDEN_HEADERS
   "^sys/"
   "^(unistd|fcntl|dirent|spawn|signal|termios|poll|pthread|dlfcn|stdio)\\.h$"
   "^(cstdio|csignal|iostream|fstream|sstream|ostream|istream|syncstream|filesystem|thread)$")
-
-# The machine's members, as a host would reach them through its `pc`.
-set(FORBIDDEN_CODE_host "pc_?(\\.|->)(vga|keyboard|mouse|console_redirected|ctrl_break_checking)([^a-z_]|$)")
 
 # C and POSIX file and process functions, by their link names (with glibc's
 # checked and C99 variants, which the compiler may call in their place).
@@ -66,25 +60,13 @@ set(FORBIDDEN_SYMBOLS
 
 set(breaches "")
 
-# Include lines, and what the layer's code may not name.
+# Include lines.
 set(sources "")
 foreach(dir ${SOURCES})
   file(GLOB_RECURSE found "${dir}/*.cpp" "${dir}/*.h")
   list(APPEND sources ${found})
 endforeach()
 foreach(source ${sources})
-  if(DEFINED FORBIDDEN_CODE_${LAYER})
-    file(STRINGS "${source}" lines REGEX "${FORBIDDEN_CODE_${LAYER}}")
-    foreach(line ${lines})
-      string(REGEX MATCH "${FORBIDDEN_CODE_${LAYER}}" what "${line}")
-      string(REGEX REPLACE "[^a-z_]$" "" what "${what}")
-      message("check_walls: ${source} touches the machine's member: ${what}")
-      list(APPEND breaches "${what}")
-    endforeach()
-  endif()
-  if(LAYER STREQUAL "host")
-    continue()
-  endif()
   file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")

@@ -59,7 +59,7 @@ bool glyph_bit(std::uint8_t c, int x, int y) {
 
 // Character i's cell shows its glyph, inverted from pixel row `mark_top` down.
 void check_cell(const LineEditor& ed, int i, int mark_top) {
-    const auto& vga = rt::pc().vga;
+    const auto& vga = rt::pc().adapter();
     const auto at = ed.cell(i);
     const std::uint8_t c = static_cast<std::uint8_t>(ed.text()[static_cast<std::size_t>(i)]);
     for (int y = 0; y < rt::kCellHeight; ++y)
@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Once the keys are used up, the wait for the next one ends the program.
     static ulpa::machine::NullHost host;
     static ulpa::machine::Machine pc(host);
-    pc.keyboard.flush();
+    pc.flush_keys();
     rt::run_program(pc, "ULPA", run);
     return 0;
 }

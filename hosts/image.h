@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts {

@@ -32,7 +32,7 @@ void InputQueue::key(KeyPair k) {
     if (size_ < kCapacity) push({true, {}, k});
 }
 
-InputQueue::Taken InputQueue::take(Keyboard& kb, MouseState& sample) {
+InputQueue::Taken InputQueue::take(Machine& pc, MouseState& sample) {
     Taken t;
     if (size_ == 0) {
         if (lost_) {
@@ -46,20 +46,20 @@ InputQueue::Taken InputQueue::take(Keyboard& kb, MouseState& sample) {
         sample = pop().mouse;
         t.mouse = true;
     }
-    while (size_ > 0 && at(0).is_key && !kb.full()) {
-        kb.type(pop().key);
+    while (size_ > 0 && at(0).is_key && !key_buffer_full(pc)) {
+        type_key(pc, pop().key);
         t.keys = true;
     }
     return t;
 }
 
-void InputQueue::collapse(Keyboard& kb) {
+void InputQueue::collapse(Machine& pc) {
     bool had_mouse = lost_;
     lost_ = false;
-    while (size_ > 0 && !(at(0).is_key && kb.full())) {
+    while (size_ > 0 && !(at(0).is_key && key_buffer_full(pc))) {
         Entry e = pop();
         if (e.is_key)
-            kb.type(e.key);
+            type_key(pc, e.key);
         else
             had_mouse = true;
     }

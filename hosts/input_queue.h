@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts {
@@ -42,16 +42,16 @@ public:
         bool keys = false;   // keys went into the keyboard buffer
         bool any() const { return mouse || keys; }
     };
-    // The program reads the mouse. Keys at the front go into `kb` and no new
+    // The program reads the mouse. Keys at the front go into the keyboard buffer and no new
     // mouse state is given (the program sees them with the sample it already
     // has); otherwise the oldest mouse state goes into `sample`, and the keys
-    // that followed it, up to the next mouse state, into `kb`. Keys that find
-    // `kb` full wait here, in order, until the program has taken some.
-    Taken take(Keyboard& kb, MouseState& sample);
+    // that followed it, up to the next mouse state, into the keyboard buffer. Keys that find
+    // the buffer full wait here, in order, until the program has taken some.
+    Taken take(Machine& pc, MouseState& sample);
 
-    // The program is not reading the mouse: every key goes into `kb`, in
+    // The program is not reading the mouse: every key goes into the keyboard buffer, in
     // order, as far as it has room, and only the latest mouse state stays.
-    void collapse(Keyboard& kb);
+    void collapse(Machine& pc);
 
     bool empty() const { return size_ == 0 && !lost_; }
     std::size_t size() const { return size_; }

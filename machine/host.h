@@ -4,22 +4,25 @@
 // Start here when you write a new host. The PC itself (video adapter, keyboard
 // BIOS, mouse driver, DOS) lives in machine.h and is shared by every host; a
 // host only shows the screen, delivers input, stores files and makes a sound.
-// The whole contract is this file: the eight calls of Host, which the machine
-// makes, and the few accessors below it, which are all a host uses of the
-// machine. The window (sdl/), the script runner (sim/), the web page (web/)
-// and the null host (null_host.h, the smallest complete one) implement
-// exactly this.
+// The whole contract is this file: the calls of Host, which the machine makes
+// and in which it hands the host itself, and the few functions below it, which
+// are all a host can do to the machine. To a host the machine is an incomplete
+// type: host code that includes machine.h does not compile (ULPA_HOST, set for
+// every host library), so reaching past this file is a build error. The window
+// (hosts/sdl), the script runner (hosts/sim), the web page (hosts/web) and the
+// null host (null_host.h, the smallest complete one) implement exactly this.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "machine/vga.h"
+
 namespace ulpa::machine {
 
 class Machine;
-class Vga;
-class Keyboard;
 
 // What the program is waiting for when it hands control to the host.
 enum class Need {
@@ -28,14 +31,21 @@ enum class Need {
     Pause,        // a short pause before typed-ahead keys are discarded; may return at once
 };
 
+// A key as the keyboard BIOS hands it over.
+struct KeyPair {
+    std::uint8_t ch;    // character code; 0 (or 224, 240) for a key without one
+    std::uint8_t scan;  // scan code
+    bool operator==(const KeyPair&) const = default;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
 
-    // The program switches the adapter into graphics mode 12h. Return false when
-    // this host cannot show it (no display): the program then fails as a
-    // machine without that mode would.
-    virtual bool open_display() = 0;
+    // The program switches the adapter into graphics mode 12h on `pc`. Return
+    // false when this host cannot show it (no display): the program then fails
+    // as a machine without that mode would.
+    virtual bool open_display(Machine& pc) = 0;
 
     // The start-up video mode is set again as the program ends (whether or not
     // the display was ever opened): the graphics screen is about to be cleared
@@ -43,8 +53,8 @@ public:
     virtual void close_display(const Machine& pc) = 0;
 
     // The program wants input (see Need). Feed it through move_mouse and
-    // keyboard_buffer; show the screen first if it changed (video). May block,
-    // and may throw HostQuit when the user closes the host.
+    // type_key; show the screen first if it changed (video). May block, and
+    // may throw HostQuit when the user closes the host.
     virtual void input(Machine& pc, Need need) = 0;
 
     // DOS file service, in DOS terms: each returns 0 or a DOS extended error
@@ -64,34 +74,46 @@ public:
     virtual void beep() = 0;
 };
 
+// How the machine is fitted out before the program starts (the Machine's
+// constructor takes it): what the user asked of the host's command line.
+struct Fitting {
+    bool mouse_driver = true;  // false: no mouse driver is installed
+    bool mode12 = true;        // false: an adapter whose BIOS lacks mode 12h
+    // The keyboard buffer takes any number of keys, not only what the BIOS's
+    // ring holds: for a host whose input is all known beforehand (a script).
+    bool unlimited_keys = false;
+};
+
 // Thrown by a host from input() when the user closes it (the window's close
 // button): the program takes its normal end, as on Esc.
 struct HostQuit {};
 
-// --- What a host may touch of the machine: these, and nothing else ---------
+// --- What a host may do to the machine: these, and nothing else ------------
 // The rest of the machine is the program's, reached through its BIOS, driver
 // and DOS calls.
 
-// The screen: read its pixels (pixels, at), its mode and the colour of each
-// index as shown now (rgb); read where pixels were stored since this host
-// last showed it (changes), and clear that record once shown.
-Vga& video(Machine& pc);
+// The screen, read-only: its pixels (pixels, at), its mode, the colour of each
+// index as shown now (rgb, colours), and where pixels were stored since this
+// host last showed it (changes).
 const Vga& video(const Machine& pc);
+
+// The host has shown the screen as it is now: the record of changes starts
+// afresh.
+void shown(Machine& pc);
 
 // Where the physical mouse is now, in screen pixels, and its buttons (bit 0
 // left, bit 1 right, bit 2 middle). The driver reads it at the next sample.
 void move_mouse(Machine& pc, int x, int y, std::uint16_t buttons);
 
-// The keyboard buffer: type() puts a key in, waiting() tells whether any is
-// still unread. The program takes them.
-Keyboard& keyboard_buffer(Machine& pc);
+// The keyboard buffer: type_key puts a key in (false when the buffer is full
+// and the key was refused), key_buffer_full tells whether the next would be
+// refused, keys_waiting whether any is still unread. The program takes them.
+bool type_key(Machine& pc, KeyPair key);
+bool key_buffer_full(const Machine& pc);
+bool keys_waiting(const Machine& pc);
 
 // Nobody can answer at this host's console (there is no display): the end
 // does not wait for a key.
 void redirect_console(Machine& pc);
-
-// The machine's fit-out, before the program starts: with or without a mouse
-// driver, with an adapter that has mode 12h or one that lacks it.
-void fit_out(Machine& pc, bool mouse_driver, bool mode12);
 
 }  // namespace ulpa::machine

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 
 namespace ulpa::machine {
 

@@ -81,22 +81,28 @@ void DirtyRects::add(Rect r) {
     last_ = count_++;
 }
 
+Machine::Machine(Host& h, Fitting fitting) : host_(h) {
+    mouse_.driver_installed = fitting.mouse_driver;
+    vga_.mode12_available = fitting.mode12;
+    if (fitting.unlimited_keys) keyboard_.lift_limit();
+}
+
 bool Machine::set_video_mode(std::uint8_t mode) {
     if (mode == kGraphicsMode) {
-        if (!vga.mode12_available || !host.open_display()) return false;
-        vga.mode = mode;
-        vga.pixels.fill(0);
-        vga.stored({0, 0, kScreenWidth, kScreenHeight});
+        if (!vga_.mode12_available || !host_.open_display(*this)) return false;
+        vga_.mode = mode;
+        vga_.pixels.fill(0);
+        vga_.stored({0, 0, kScreenWidth, kScreenHeight});
         for (std::uint8_t i = 0; i < 16; ++i) {
-            vga.attribute[i] = i;
-            vga.dac[i] = kDefaultPalette[i];
+            vga_.attribute[i] = i;
+            vga_.dac[i] = kDefaultPalette[i];
         }
         return true;
     }
     if (mode == kTextMode) {
-        host.close_display(*this);
-        vga.mode = mode;
-        vga.text.fill(0x0720);
+        host_.close_display(*this);
+        vga_.mode = mode;
+        vga_.text.fill(0x0720);
         return true;
     }
     return false;
@@ -105,7 +111,7 @@ bool Machine::set_video_mode(std::uint8_t mode) {
 int Machine::software_interrupt(int number, const Registers& in, Registers& out) {
     if (number < 0 || number > 255) return -1;
     Registers r = in;
-    if (number == 0x33 && mouse.driver_installed) mouse_driver(in, r);
+    if (number == 0x33 && mouse_.driver_installed) mouse_driver(in, r);
     // Without a driver the vector points at a bare return: nothing changes.
     out = r;
     return number;
@@ -115,26 +121,26 @@ void Machine::mouse_driver(const Registers& in, Registers& r) {
     auto u16 = [](std::int16_t v) { return static_cast<std::uint16_t>(v); };
     switch (u16(in.ax)) {
         case 0:  // reset and detect: the driver's own pointer stays hidden
-            mouse.xmin = 0;
-            mouse.xmax = kScreenWidth - 1;
-            mouse.ymin = 0;
-            mouse.ymax = kScreenHeight - 1;
+            mouse_.xmin = 0;
+            mouse_.xmax = kScreenWidth - 1;
+            mouse_.ymin = 0;
+            mouse_.ymax = kScreenHeight - 1;
             r.ax = -1;
             r.bx = 3;
             break;
         case 3:  // buttons and position
-            host.input(*this, Need::MouseSample);
-            r.bx = static_cast<std::int16_t>(mouse.buttons);
-            r.cx = static_cast<std::int16_t>(std::clamp(mouse.x, mouse.xmin, mouse.xmax));
-            r.dx = static_cast<std::int16_t>(std::clamp(mouse.y, mouse.ymin, mouse.ymax));
+            host_.input(*this, Need::MouseSample);
+            r.bx = static_cast<std::int16_t>(mouse_.buttons);
+            r.cx = static_cast<std::int16_t>(std::clamp(mouse_.x, mouse_.xmin, mouse_.xmax));
+            r.dx = static_cast<std::int16_t>(std::clamp(mouse_.y, mouse_.ymin, mouse_.ymax));
             break;
         case 7:  // horizontal range
-            mouse.xmin = std::min(in.cx, in.dx);
-            mouse.xmax = std::max(in.cx, in.dx);
+            mouse_.xmin = std::min(in.cx, in.dx);
+            mouse_.xmax = std::max(in.cx, in.dx);
             break;
         case 8:  // vertical range
-            mouse.ymin = std::min(in.cx, in.dx);
-            mouse.ymax = std::max(in.cx, in.dx);
+            mouse_.ymin = std::min(in.cx, in.dx);
+            mouse_.ymax = std::max(in.cx, in.dx);
             break;
         default:
             break;
@@ -142,13 +148,21 @@ void Machine::mouse_driver(const Registers& in, Registers& r) {
 }
 
 KeyPair Machine::wait_key() {
-    while (!keyboard.waiting()) host.input(*this, Need::Key);
-    return keyboard.take();
+    while (!keyboard_.waiting()) host_.input(*this, Need::Key);
+    return keyboard_.take();
 }
 
 void Machine::console_out(std::uint8_t byte) {
-    host.console_out(byte);
-    if (byte == 7) host.beep();
+    host_.console_out(byte);
+    if (byte == 7) host_.beep();
 }
+
+const Vga& video(const Machine& pc) { return pc.vga_; }
+void shown(Machine& pc) { pc.vga_.changes.clear(); }
+void move_mouse(Machine& pc, int x, int y, std::uint16_t buttons) { pc.mouse_.set(x, y, buttons); }
+bool type_key(Machine& pc, KeyPair key) { return pc.keyboard_.type(key); }
+bool key_buffer_full(const Machine& pc) { return pc.keyboard_.full(); }
+bool keys_waiting(const Machine& pc) { return pc.keyboard_.waiting(); }
+void redirect_console(Machine& pc) { pc.console_redirected_ = true; }
 
 }  // namespace ulpa::machine

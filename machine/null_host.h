@@ -7,13 +7,12 @@
 
 #include "machine/dos_errors.h"
 #include "machine/host.h"
-#include "machine/machine.h"
 
 namespace ulpa::machine {
 
 class NullHost : public Host {
 public:
-    bool open_display() override { return true; }
+    bool open_display(Machine&) override { return true; }
     void close_display(const Machine&) override {}
     // No mouse moves and no time passes. Nobody is there to answer a wait for
     // a key: it ends as a closed window does.

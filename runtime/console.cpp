@@ -14,12 +14,12 @@ constexpr std::uint8_t kBell = 7;
 constexpr std::uint16_t kBlankTextCell = 0x0720;  // a blank, light grey on black
 constexpr int kStartupTextRows = 25;
 
-bool graphics() { return pc().vga.mode == machine::kGraphicsMode; }
+bool graphics() { return pc().adapter().mode == machine::kGraphicsMode; }
 
 int window_rows() { return graphics() ? kTextWindowRows : kStartupTextRows; }
 
 void scroll_window() {
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     if (!graphics()) {
         std::memmove(vga.text.data(), vga.text.data() + kTextColumns, (kStartupTextRows - 1) * kTextColumns * 2);
         for (int i = 0; i < kTextColumns; ++i) vga.text[(kStartupTextRows - 1) * kTextColumns + i] = kBlankTextCell;
@@ -49,7 +49,7 @@ TextCursor& text_cursor() { return cursor; }
 void reset_text_console() { cursor = TextCursor{}; }
 
 void clear_screen() {
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     if (graphics()) {
         std::memset(vga.pixels.data(), 0, machine::kScreenWidth * kCellHeight * kTextWindowRows);
         vga.stored({0, 0, machine::kScreenWidth, kCellHeight * kTextWindowRows});
@@ -60,7 +60,7 @@ void clear_screen() {
 }
 
 void draw_glyph(int row, int column, std::uint8_t c) {
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     if (!graphics()) {
         if (row <= kStartupTextRows) vga.text[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)] = 0x0700 | c;
         return;
@@ -119,10 +119,10 @@ void print_line(std::string_view text) {
 }
 
 KeyText poll_key() {
-    auto& kb = pc().keyboard;
+    auto& m = pc();
     KeyText k;
-    if (!kb.waiting()) return k;
-    machine::KeyPair key = kb.take();
+    if (!m.key_waiting()) return k;
+    machine::KeyPair key = m.take_key();
     // The grey cursor block of an enhanced keyboard marks its keys with 224 or
     // 240; typed as a character (no scan code) 224 is a letter.
     const bool extended = key.ch == 0 || ((key.ch == 224 || key.ch == 240) && key.scan != 0);

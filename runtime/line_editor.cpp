@@ -14,7 +14,7 @@ namespace {
 constexpr std::uint8_t kInvert = 15;
 constexpr int kInsertMarkTop = kCellHeight / 2;  // the lower half of the cell
 
-bool graphics() { return pc().vga.mode == machine::kGraphicsMode; }
+bool graphics() { return pc().adapter().mode == machine::kGraphicsMode; }
 
 }  // namespace
 
@@ -71,7 +71,7 @@ void LineEditor::redraw_from(int index) {
 }
 
 void LineEditor::invert(Cell at, int first_pixel_row) {
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     const int x0 = (at.column - 1) * kCellWidth;
     const int y0 = (at.row - 1) * kCellHeight;
     // Recorded once, as draw_glyph records its cell: the mark comes and goes

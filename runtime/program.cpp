@@ -77,13 +77,13 @@ void wait_for_any_key(machine::Machine& m) {
     write_line_end();
     write_text("Hit any key to return to system");
     m.pause();
-    m.keyboard.flush();
+    m.flush_keys();
     try {
         m.wait_key();
     } catch (const machine::HostQuit&) {
         // Closing the host answers the question as well as a key does.
     }
-    m.keyboard.flush();
+    m.flush_keys();
     write_line_end();
 }
 
@@ -104,8 +104,8 @@ int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
     detail::running_machine = &m;
     module_name = module;
     reset_text_console();
-    const bool break_checking = m.ctrl_break_checking;
-    m.ctrl_break_checking = false;
+    const bool break_checking = m.ctrl_break_checking();
+    m.set_ctrl_break_checking(false);
 
     int code = 0;
     bool key_wait = false;
@@ -122,9 +122,9 @@ int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
     }
 
     close_all_files();
-    if (key_wait && !m.console_redirected) wait_for_any_key(m);
+    if (key_wait && !m.console_redirected()) wait_for_any_key(m);
     m.set_video_mode(machine::kTextMode);
-    m.ctrl_break_checking = break_checking;
+    m.set_ctrl_break_checking(break_checking);
     return code;
 }
 

@@ -61,7 +61,7 @@ std::int16_t to_integer(Real v) {
 
 void set_screen_mode() {
     auto& m = pc();
-    if (m.vga.mode == machine::kGraphicsMode) return;
+    if (m.adapter().mode == machine::kGraphicsMode) return;
     // The mode set itself loads the default palette, as the video BIOS does.
     if (!m.set_video_mode(machine::kGraphicsMode)) fail(Error::IllegalFunctionCall);
     reset_text_console();
@@ -74,7 +74,7 @@ void fill_rectangle(int x1, int y1, int x2, int y2, int colour) {
     b.right = std::min(b.right, kScreenRight);
     b.top = std::max(b.top, 0);
     b.bottom = std::min(b.bottom, kScreenBottom);
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     const auto width = static_cast<std::size_t>(b.right - b.left + 1);
     for (int y = b.top; y <= b.bottom; ++y)
         std::memset(&vga.pixels[static_cast<std::size_t>(y) * machine::kScreenWidth + static_cast<std::size_t>(b.left)],
@@ -87,12 +87,12 @@ void fill_rectangle(Real x1, Real y1, Real x2, Real y2, int colour) {
 }
 
 void set_pixel(int x, int y, int colour) {
-    if (on_screen(x, y)) pc().vga.plot(x, y, static_cast<std::uint8_t>(colour));
+    if (on_screen(x, y)) pc().adapter().plot(x, y, static_cast<std::uint8_t>(colour));
 }
 
 void set_pixel(Real x, Real y, int colour) { set_pixel(int{to_integer(x)}, int{to_integer(y)}, colour); }
 
-std::int16_t read_pixel(int x, int y) { return on_screen(x, y) ? pc().vga.at(x, y) : std::int16_t{-1}; }
+std::int16_t read_pixel(int x, int y) { return on_screen(x, y) ? pc().adapter().at(x, y) : std::int16_t{-1}; }
 
 std::int16_t read_pixel(Real x, Real y) { return read_pixel(int{to_integer(x)}, int{to_integer(y)}); }
 
@@ -103,7 +103,7 @@ void save_block(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) 
     if (buffer.size() < block_size(w, h)) fail(Error::IllegalFunctionCall);
     // A block that is not wholly on the screen is refused rather than clipped.
     if (!on_screen(b.left, b.top) || !on_screen(b.right, b.bottom)) fail(Error::IllegalFunctionCall);
-    const auto& vga = pc().vga;
+    const auto& vga = pc().adapter();
     buffer[0] = static_cast<std::uint8_t>(w & 0xFF);
     buffer[1] = static_cast<std::uint8_t>(w >> 8);
     buffer[2] = static_cast<std::uint8_t>(h & 0xFF);
@@ -135,7 +135,7 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
     const int h = buffer[2] | buffer[3] << 8;
     if (w < 1 || h < 1 || buffer.size() < block_size(w, h)) fail(Error::IllegalFunctionCall);
     if (!on_screen(x, y) || !on_screen(x + w - 1, y + h - 1)) fail(Error::IllegalFunctionCall);
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     const std::size_t stride = static_cast<std::size_t>(w + 7) / 8;
     const std::uint8_t* in = buffer.data() + 4;
     for (int row = 0; row < h; ++row, in += kPlanes * stride) {
@@ -151,10 +151,10 @@ void restore_block(int x, int y, std::span<const std::uint8_t> buffer) {
     vga.stored({x, y, w, h});
 }
 
-void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().vga.pixels.data(), copy.size()); }
+void copy_screen(ScreenCopy& copy) { std::memcpy(copy.data(), pc().adapter().pixels.data(), copy.size()); }
 
 void restore_screen(const ScreenCopy& copy) {
-    auto& vga = pc().vga;
+    auto& vga = pc().adapter();
     std::memcpy(vga.pixels.data(), copy.data(), copy.size());
     vga.stored({0, 0, machine::kScreenWidth, machine::kScreenHeight});
 }

@@ -60,7 +60,7 @@ TEST(BlockBuffer, EveryWidthMatchesTheLayoutAndComesBackWhole) {
         static std::array<std::uint8_t, 4 + 4 * 80 * 480> buf;
         for (const Shape& s : all) {
             paint_noise();
-            const auto& vga = pc().vga;
+            const auto& vga = pc().adapter();
             want.push_back(layout(vga, s.left, s.top, s.w, s.h));
             buf.fill(0xA5);
             save_block(s.left, s.top, s.left + s.w - 1, s.top + s.h - 1, buf);

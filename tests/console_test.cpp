@@ -132,7 +132,7 @@ TEST(PollKey, KeyTexts) {
     run_in_graphics_mode(
         [] {
             for (;;) {
-                if (!pc().keyboard.waiting()) pc().host.input(pc(), machine::Need::Key);
+                if (!pc().key_waiting()) machine::type_key(pc(), pc().wait_key());  // wait for the script's next key
                 KeyText k = poll_key();
                 got.emplace_back(reinterpret_cast<const char*>(k.bytes), k.size);
             }

@@ -160,23 +160,23 @@ public:
 
     int keys = 0, exports = 0;
 
-    bool open_display() override { return true; }
+    bool open_display(machine::Machine&) override { return true; }
     void close_display(const machine::Machine&) override {}
     void input(machine::Machine& pc, machine::Need need) override {
         switch (need) {
             case machine::Need::MouseSample: {
-                if (queue_.empty() && !machine::keyboard_buffer(pc).waiting()) next_in_the_loop();
+                if (queue_.empty() && !machine::keys_waiting(pc)) next_in_the_loop();
                 hosts::MouseState sample;
-                if (queue_.take(machine::keyboard_buffer(pc), sample).mouse)
+                if (queue_.take(pc, sample).mouse)
                     machine::move_mouse(pc, sample.x, sample.y, sample.buttons);
                 break;
             }
             case machine::Need::Key:
                 if (queue_.empty()) next_at_the_prompt();
-                queue_.collapse(machine::keyboard_buffer(pc));
+                queue_.collapse(pc);
                 break;
             case machine::Need::Pause:
-                queue_.collapse(machine::keyboard_buffer(pc));
+                queue_.collapse(pc);
                 break;
         }
     }

@@ -135,10 +135,10 @@ public:
         SimHost::input(pc, need);
         if (need == machine::Need::MouseSample && ++samples_ == 3) {
             // Cell (3, 2): its top-left pixel 14, the rest 0.
-            pc.vga.plot(30, 60, 14);
+            pc.adapter().plot(30, 60, 14);
             // Cell (5, 7): colour 9 but its top-left pixel 0.
             for (int y = 110; y < 120; ++y)
-                for (int x = 50; x < 60; ++x) pc.vga.plot(x, y, x == 50 && y == 110 ? 0 : 9);
+                for (int x = 50; x < 60; ++x) pc.adapter().plot(x, y, x == 50 && y == 110 ? 0 : 9);
         }
     }
 
@@ -150,8 +150,7 @@ TEST(Export, ACellIsWrittenWithItsTopLeftPixel) {
     TempDir dir;
     std::istringstream script_input("mouse 400 300\npass 4\n" + export_with("5") + kEnd);
     PokingHost host(script_input, {}, nullptr);
-    machine::Machine pc(host);
-    host.attach(pc);
+    machine::Machine pc(host, hosts::sim::fitting_for({}));
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
     Codes codes = blank_codes();
     codes[2][3] = 14;
@@ -299,8 +298,7 @@ TEST(Export, RepeatedExportsWriteTheSameFile) {
     for (int i = 0; i < 4; ++i) script += export_with("5");
     std::istringstream script_input(script + kEnd);
     RecordingHost host(script_input, {}, nullptr);
-    machine::Machine pc(host);
-    host.attach(pc);
+    machine::Machine pc(host, hosts::sim::fitting_for({}));
     ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
     ASSERT_EQ(host.files.size(), 4u);
     Codes codes = blank_codes();
@@ -374,7 +372,7 @@ void expect_failure(const SimRun& r, const std::string& message, const std::stri
     const std::string tail = "\r\n\r\nHit any key to return to system\r\n";
     ASSERT_GE(r.transcript.size(), head.size() + 9 + tail.size()) << what;
     EXPECT_EQ(r.transcript.substr(head.size() + 9), tail) << what;  // after the address "XXXX:XXXX"
-    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode) << what;
+    EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode) << what;
 }
 
 TEST(ExportFailure, EveryRowOfTheTable) {

@@ -140,7 +140,7 @@ public:
     int write_code = 0;
     std::size_t stores = 0;
 
-    bool open_display() override { return true; }
+    bool open_display(machine::Machine&) override { return true; }
     void close_display(const machine::Machine&) override {}
     void input(machine::Machine&, machine::Need) override {}
     int file_create(std::string_view, int& handle) override {
@@ -178,7 +178,7 @@ TEST(FileErrors, FullDiskClosesTheFileBeforeTheReportOtherRefusalsAfter) {
         host.write_code = c.write_code;
         host.stores = c.stores;
         machine::Machine pc(host);
-        pc.console_redirected = true;  // no key wait at the end
+        machine::redirect_console(pc);  // no key wait at the end
         const int exit_code = runtime::run_program(pc, "ULPA", [] {
             runtime::open_output("ulpa.bas");
             runtime::write_output("SCREEN 12\r\n");

@@ -29,8 +29,7 @@ SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options o
     run.script = std::make_unique<std::istringstream>(std::string(script));
     run.host = std::make_unique<hosts::sim::SimHost>(*run.script, options, nullptr);
     run.host->keep_transcript();
-    run.pc = std::make_unique<machine::Machine>(*run.host);
-    run.host->attach(*run.pc);
+    run.pc = std::make_unique<machine::Machine>(*run.host, hosts::sim::fitting_for(options));
     try {
         run.exit_code = runtime::run_program(*run.pc, "ULPA", entry);
     } catch (const hosts::sim::ScriptEnded&) {

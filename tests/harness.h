@@ -26,7 +26,7 @@ struct SimRun {
 
     // Colour index at (x, y) as the program left the screen. The end clears
     // nothing in video memory, so this is the last picture.
-    int pixel(int x, int y) const { return pc->vga.at(x, y); }
+    int pixel(int x, int y) const { return pc->adapter().at(x, y); }
 };
 
 // Runs the editor on `script` (the ulpa-sim language). Fails the test on a bad script.

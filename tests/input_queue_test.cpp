@@ -1,9 +1,12 @@
 // The window's mouse and key events on their way to the program's mouse reads.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "hosts/input_queue.h"
+#include "machine/machine.h"
+#include "machine/null_host.h"
 
 namespace {
 
@@ -12,6 +15,20 @@ using ulpa::machine::Keyboard;
 using ulpa::hosts::InputQueue;
 using ulpa::hosts::MouseState;
 
+// The keyboard buffer the queue fills: a machine's, with nobody behind it.
+class KeyBuffer {
+public:
+    operator ulpa::machine::Machine&() { return *pc_; }
+    bool type(KeyPair k) { return ulpa::machine::type_key(*pc_, k); }
+    bool waiting() const { return pc_->key_waiting(); }
+    KeyPair take() { return pc_->take_key(); }
+
+private:
+    ulpa::machine::NullHost host_;
+    // On the heap: the machine holds the whole screen.
+    std::unique_ptr<ulpa::machine::Machine> pc_ = std::make_unique<ulpa::machine::Machine>(host_);
+};
+
 struct Read {
     bool mouse;
     MouseState sample;
@@ -19,7 +36,7 @@ struct Read {
 };
 
 Read read(InputQueue& q) {
-    Keyboard kb;
+    KeyBuffer kb;
     Read r{};
     r.mouse = q.take(kb, r.sample).mouse;
     while (kb.waiting()) r.keys.push_back(kb.take());
@@ -87,11 +104,13 @@ TEST(InputQueue, WhileTheMouseIsNotReadItCollapsesToTheLatestState) {
     q.mouse({3, 4, 1});
     q.key({13, 28});
     q.mouse({5, 6, 0});
-    Keyboard kb;
+    KeyBuffer kb;
     q.collapse(kb);
-    ASSERT_EQ(kb.size(), 2u);
+    ASSERT_TRUE(kb.waiting());
     EXPECT_EQ(kb.take(), (KeyPair{'5', 6}));
+    ASSERT_TRUE(kb.waiting());
     EXPECT_EQ(kb.take(), (KeyPair{13, 28}));
+    EXPECT_FALSE(kb.waiting());
     Read r = read(q);
     EXPECT_TRUE(r.mouse);
     EXPECT_EQ(r.sample, (MouseState{5, 6, 0}));
@@ -185,7 +204,7 @@ TEST(InputQueue, KeysWaitWhileTheKeyboardBufferIsFull) {
     // Room for one key at a time: each waits its turn, in order, none is lost.
     for (bool collapsing : {false, true}) {
         InputQueue q;
-        Keyboard kb;
+        KeyBuffer kb;
         std::size_t next = 0;
         for (; next < Keyboard::kCapacity; ++next) kb.type(nth_key(next));
         q.key(kS);

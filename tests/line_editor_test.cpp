@@ -30,7 +30,7 @@ bool glyph_bit(std::uint8_t c, int x, int y) {
 // `background` (c 0: nothing drawn), inverted from pixel row `mark_top` down
 // (16: not inverted).
 ::testing::AssertionResult cell_is(int row, int column, int c, int background, int mark_top) {
-    const auto& vga = pc().vga;
+    const auto& vga = pc().adapter();
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 8; ++x) {
             int want = c ? (glyph_bit(static_cast<std::uint8_t>(c), x, y) ? 15 : 0) : background;

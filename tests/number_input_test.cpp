@@ -317,7 +317,7 @@ TEST_P(BreakKey, EndsWithBreakRightAfterTheTypedText) {
     EXPECT_EQ(answer, -12345);  // never returned
     EXPECT_EQ(r.transcript, kPrompt + "123*Break*\r\nHit any key to return to system\r\n");
     EXPECT_TRUE(same_screen(r, written({kPrompt + "123*Break*", "Hit any key to return to system"})));
-    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
+    EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode);
 }
 
 TEST_P(BreakKey, WaitsForAKeyBeforeTheEnd) {

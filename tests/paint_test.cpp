@@ -131,7 +131,7 @@ TEST_P(HeldButton, RepeatsItsOperationOnEveryPass) {
     auto writes = [&](int passes) {
         SimRun r = run_editor(move(c.x, c.y, c.buttons, 3) + move(c.x, c.y, c.buttons, passes) + kEnd);
         EXPECT_EQ(r.exit_code, 0);
-        return r.pc->vga.writes;
+        return r.pc->adapter().writes;
     };
     const std::uint64_t few = writes(5);
     const std::uint64_t many = writes(5005);

@@ -87,16 +87,14 @@ TEST(Vga, PlotRecordsOnlyAChangedPixelAndAGlyphAsOneRectangle) {
 class WatchingHost : public machine::Host {
 public:
     explicit WatchingHost(std::string_view script) : script_(std::string(script)), sim_(script_, {}, nullptr) {}
-    void attach(machine::Machine& pc) { sim_.attach(pc); }
-
-    bool open_display() override { return sim_.open_display(); }
+    bool open_display(machine::Machine& pc) override { return sim_.open_display(pc); }
     void close_display(const machine::Machine& pc) override {
-        check(pc.vga);
+        check(pc.adapter());
         sim_.close_display(pc);
     }
     void input(machine::Machine& pc, machine::Need need) override {
-        check(pc.vga);
-        pc.vga.changes.clear();
+        check(pc.adapter());
+        machine::shown(pc);
         sim_.input(pc, need);
     }
     int file_create(std::string_view name, int& handle) override { return sim_.file_create(name, handle); }
@@ -138,8 +136,7 @@ struct Watched {
 Watched watch(const std::string& script) {
     TempDir dir;
     WatchingHost host(script);
-    machine::Machine pc(host);
-    host.attach(pc);
+    machine::Machine pc(host, hosts::sim::fitting_for({}));
     int code = -1;
     try {
         code = runtime::run_program(pc, "ULPA", editor::ulpa_main);

@@ -87,7 +87,7 @@ inline testing::AssertionResult same_screen(const std::uint8_t* got, const Scree
 }
 
 inline testing::AssertionResult same_screen(const SimRun& r, const ScreenModel& want) {
-    return same_screen(r.pc->vga.pixels.data(), want);
+    return same_screen(r.pc->adapter().pixels.data(), want);
 }
 
 // A screen written by the script's `dump` command, as colour indices.

@@ -28,7 +28,7 @@ TEST(SetScreenMode, BlackScreenDefaultPaletteCursorHome) {
     SimRun r = run_in_graphics_mode([] {});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(count_colour(r, 0), 640 * 480);
-    const auto& vga = r.pc->vga;
+    const auto& vga = r.pc->adapter();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(vga.dac[vga.attribute[i]], machine::kDefaultPalette[i]) << i;
     EXPECT_EQ(vga.rgb(6), 0xAA5500u);   // brown, not dark yellow
     EXPECT_EQ(vga.rgb(8), 0x555555u);

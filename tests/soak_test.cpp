@@ -83,7 +83,7 @@ private:
         for (int r = 0; r < 44; ++r) {
             std::string want = "DATA ";
             for (int c = 0; c < 64; ++c) {
-                int v = pc->vga.at(10 * c, 40 + 10 * r);
+                int v = pc->adapter().at(10 * c, 40 + 10 * r);
                 want += static_cast<char>('0' + v / 10);
                 want += static_cast<char>('0' + v % 10);
                 if (c < 63) want += ',';
@@ -120,9 +120,8 @@ TEST(Soak, MillionPassesHundredExports) {
     std::istringstream script_input(script);
     CheckingHost host(script_input, {}, nullptr);
     host.answers = answers;
-    machine::Machine pc(host);
+    machine::Machine pc(host, hosts::sim::fitting_for({}));
     host.pc = &pc;
-    host.attach(pc);
     const int code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
 
     EXPECT_EQ(code, 0);

@@ -26,7 +26,7 @@ TEST(NoMouse, PrintsTheMessageAndEndsNormally) {
                 EXPECT_EQ(r.pixel(x, y), 15);
             }
     EXPECT_GT(lit, 100);
-    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
+    EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode);
 }
 
 TEST(NoVga, ReportsIllegalFunctionCallAndWaitsForAKey) {
@@ -50,7 +50,7 @@ TEST(Esc, EndsWithExitCodeZero) {
     SimRun r = run_editor("key Esc\npass\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.transcript, "");
-    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
+    EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode);
 }
 
 TEST(NoVga, FinalDumpIsWrittenAllBlack) {
@@ -67,9 +67,9 @@ TEST(NoVga, FinalDumpIsWrittenAllBlack) {
 
 TEST(EndSequence, BreakCheckingIsOffWhileRunningAndRestoredAtTheEnd) {
     static bool during = true;
-    SimRun r = run_entry([] { during = runtime::pc().ctrl_break_checking; }, "");
+    SimRun r = run_entry([] { during = runtime::pc().ctrl_break_checking(); }, "");
     EXPECT_FALSE(during);
-    EXPECT_TRUE(r.pc->ctrl_break_checking);
+    EXPECT_TRUE(r.pc->ctrl_break_checking());
 }
 
 TEST(EndSequence, FailureClosesTheGraphicsScreen) {
@@ -80,7 +80,7 @@ TEST(EndSequence, FailureClosesTheGraphicsScreen) {
         },
         "key Enter\n");
     EXPECT_EQ(r.exit_code, 255);
-    EXPECT_EQ(r.pc->vga.mode, machine::kTextMode);
+    EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode);
     EXPECT_EQ(r.transcript.substr(0, 12), "\r\nDisk full ");
 }
 

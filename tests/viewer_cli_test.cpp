@@ -31,7 +31,7 @@ std::string expected_png(const std::string& text, int scale) {
     machine::Machine pc(host);
     viewer::run_viewer(pc, program, false);
     std::string error;
-    EXPECT_TRUE(hosts::write_png("expected.png", pc.vga, scale, error)) << error;
+    EXPECT_TRUE(hosts::write_png("expected.png", pc.adapter(), scale, error)) << error;
     std::string png = read_file("expected.png");
     std::filesystem::remove("expected.png");
     return png;

@@ -28,7 +28,7 @@ struct Viewed {
     machine::NullHost host;
     machine::Machine pc{host};
     viewer::ViewResult result;
-    int at(int x, int y) const { return pc.vga.at(x, y); }
+    int at(int x, int y) const { return pc.adapter().at(x, y); }
 };
 
 std::unique_ptr<Viewed> view(float p, const Colours& colours = pattern_colours()) {
@@ -73,7 +73,7 @@ void expect_screen(const Viewed& v, const Screen& expected) {
 
 int lit_pixels(const Viewed& v) {
     int n = 0;
-    for (std::uint8_t px : v.pc.vga.pixels) n += px != 0;
+    for (std::uint8_t px : v.pc.adapter().pixels) n += px != 0;
     return n;
 }
 
@@ -85,7 +85,7 @@ TEST(ViewPicture, SizeTenIsTheCanvasAtTheTopOfTheScreen) {
         for (int x = 0; x < 640; ++x)
             ASSERT_EQ(v->at(x, y), y < 440 ? colours[y / 10][x / 10] : 0) << x << "," << y;
     // On a black screen through the default palette.
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(v->pc.vga.dac[v->pc.vga.attribute[i]], machine::kDefaultPalette[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(v->pc.adapter().dac[v->pc.adapter().attribute[i]], machine::kDefaultPalette[i]) << i;
 }
 
 TEST(ViewPicture, SizeOneIsOnePixelACell) {
@@ -195,7 +195,7 @@ TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
     const auto result = viewer::run_viewer(pc, program_of(1000), true, [&](const viewer::DrawOutcome& o) {
         ++calls;
         seen = o;
-        EXPECT_EQ(pc.vga.at(639, 479), pattern_colours()[0][0]);  // already drawn
+        EXPECT_EQ(pc.adapter().at(639, 479), pattern_colours()[0][0]);  // already drawn
     });
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seen, result.outcome);
@@ -204,7 +204,7 @@ TEST(ViewPicture, ReportsTheOutcomeBeforeWaitingForAKey) {
 
 class NoDisplay : public machine::NullHost {
 public:
-    bool open_display() override { return false; }
+    bool open_display(machine::Machine&) override { return false; }
 };
 
 TEST(ViewPicture, WithoutADisplayNothingIsShown) {
@@ -212,7 +212,7 @@ TEST(ViewPicture, WithoutADisplayNothingIsShown) {
     machine::Machine pc(host);
     const auto result = viewer::run_viewer(pc, program_of(10), false);
     EXPECT_FALSE(result.shown);
-    for (std::uint8_t px : pc.vga.pixels) ASSERT_EQ(px, 0);
+    for (std::uint8_t px : pc.adapter().pixels) ASSERT_EQ(px, 0);
 }
 
 }  // namespace

@@ -58,12 +58,12 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
     ASSERT_TRUE(viewed.shown);
     EXPECT_TRUE(viewed.outcome.complete);
 
-    machine::Vga expected = pc.vga;  // mode and palette as the viewer left them
+    machine::Vga expected = pc.adapter();  // mode and palette as the viewer left them
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             const int want = y < 440 ? editor.pixel(x, y + 40) : 0;
             expected.plot(x, y, static_cast<std::uint8_t>(want));
-            ASSERT_EQ(pc.vga.at(x, y), want) << "pixel (" << x << ", " << y << ")";
+            ASSERT_EQ(pc.adapter().at(x, y), want) << "pixel (" << x << ", " << y << ")";
         }
 
     // The same through the command: its PNG is the shifted canvas's.

@@ -1,7 +1,7 @@
 # The editor and the run-time reach the world only through the simulated PC:
 # their include lines and the symbols their libraries call are checked on
-# every build; the hosts reach the machine only through the seam's accessors
-# (cmake/check_walls.cmake).
+# every build (cmake/check_walls.cmake). The hosts reach the machine only
+# through machine/host.h, which the compiler holds (cmake/check_seam.cmake).
 if(CMAKE_NM)
   foreach(layer editor runtime)
     add_test(NAME walls.${layer}
@@ -9,15 +9,6 @@ if(CMAKE_NM)
                      -DSOURCES=${PROJECT_SOURCE_DIR}/${layer} -DLIBRARY=$<TARGET_FILE:ulpa_${layer}>
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
   endforeach()
-
-  add_test(NAME walls.hosts
-           COMMAND ${CMAKE_COMMAND} -DLAYER=host
-                   "-DSOURCES=${PROJECT_SOURCE_DIR}/hosts/sdl;${PROJECT_SOURCE_DIR}/hosts/sim;${PROJECT_SOURCE_DIR}/hosts/web"
-                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
-  add_test(NAME walls.check_sees_a_host_reach_in
-           COMMAND ${CMAKE_COMMAND} -DLAYER=host -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls/host
-                   "-DEXPECT=^pc.vga$;^pc.mouse$;^pc_->console_redirected$;^pc.keyboard$"
-                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
 
   # A library that breaks every wall, to show that the check sees each breach.
   add_library(walls_fixture STATIC data/walls/reaches_outside.cpp)
@@ -27,3 +18,22 @@ if(CMAKE_NM)
                    "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^hosts/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
                    -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
 endif()
+
+# Each way past the seam, as a host or the program's side would try it, and
+# the error that stops it.
+set(ULPA_SEAM_CASES
+  "uses_the_seam|ON|compiles"
+  "includes_the_machine|ON|only through machine/host.h"
+  "writes_the_screen|ON|read-only"
+  "reaches_a_member|ON|incomplete type"
+  "program_pokes_the_state|OFF|private")
+foreach(case ${ULPA_SEAM_CASES})
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 fixture)
+  list(GET fields 1 host)
+  list(GET fields 2 expect)
+  add_test(NAME walls.seam.${fixture}
+           COMMAND ${CMAKE_COMMAND} -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                   -DFIXTURE=${CMAKE_CURRENT_SOURCE_DIR}/data/walls/seam/${fixture}.cpp -DHOST=${host}
+                   "-DEXPECT=${expect}" -P ${PROJECT_SOURCE_DIR}/cmake/check_seam.cmake)
+endforeach()

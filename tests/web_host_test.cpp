@@ -81,7 +81,7 @@ TEST(WebHost, IdleMouseReadShowsAChangedScreenOnceAndWaits) {
     EXPECT_EQ(r.take_log(), "present wait ");
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "wait ");  // nothing changed: nothing to show
-    r.pc.vga.plot(5, 5, 4);
+    r.pc.adapter().plot(5, 5, 4);
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
 }
@@ -92,41 +92,41 @@ TEST(WebHost, NoWaitWhileAKeyIsInTheBuffer) {
     r.host.key({'x', 45});
     r.host.key({'s', 31});
     r.host.input(r.pc, Need::MouseSample);  // the mouse state and both keys
-    r.pc.keyboard.take();                    // this pass's key poll
+    r.pc.take_key();                    // this pass's key poll
     r.host.input(r.pc, Need::MouseSample);  // the next pass: 's' is still to come
     EXPECT_EQ(r.take_log(), "");
-    r.pc.keyboard.take();
+    r.pc.take_key();
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
 }
 
 TEST(WebHost, StoresThatChangeNoPixelAreNotShownAgain) {
     Rig r;
-    r.pc.vga.plot(5, 5, 4);
-    r.host.present_if_changed(r.pc.vga);
-    r.pc.vga.plot(5, 5, 4);  // a held button paints the same cell again
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().plot(5, 5, 4);
+    r.host.present_if_changed(r.pc);
+    r.pc.adapter().plot(5, 5, 4);  // a held button paints the same cell again
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "present ");
     // Changed and changed back between two looks: shown again, that pixel only.
-    r.pc.vga.plot(5, 5, 2);
-    r.pc.vga.plot(5, 5, 4);
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().plot(5, 5, 2);
+    r.pc.adapter().plot(5, 5, 4);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "present ");
     EXPECT_EQ(r.page.parts.back(), (hosts::web::Rect{5, 5, 1, 1}));
-    r.pc.vga.plot(639, 479, 1);
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().plot(639, 479, 1);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "present ");
 }
 
 TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
     using hosts::web::Rect;
     Rig r;
-    r.host.present_if_changed(r.pc.vga);
-    r.pc.vga.plot(20, 7, 4);
-    r.pc.vga.plot(5, 5, 2);
-    r.host.present_if_changed(r.pc.vga);
-    r.pc.vga.plot(639, 479, 1);
-    r.host.present_if_changed(r.pc.vga);
+    r.host.present_if_changed(r.pc);
+    r.pc.adapter().plot(20, 7, 4);
+    r.pc.adapter().plot(5, 5, 2);
+    r.host.present_if_changed(r.pc);
+    r.pc.adapter().plot(639, 479, 1);
+    r.host.present_if_changed(r.pc);
     ASSERT_EQ(r.page.parts.size(), 3u);
     EXPECT_EQ(r.page.parts[0], (Rect{0, 0, 640, 480}));  // the first look shows all
     EXPECT_EQ(r.page.parts[1], (Rect{5, 5, 16, 3}));
@@ -135,31 +135,31 @@ TEST(WebHost, OnlyTheChangedPartIsShownAgain) {
     EXPECT_EQ(pixel(r.page.last, 20, 7), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
     EXPECT_EQ(pixel(r.page.last, 5, 5), (std::array<std::uint8_t, 4>{0, 0xAA, 0, 255}));
     // New colours are a change everywhere.
-    r.pc.vga.dac[0] = {0, 0, 10};
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().dac[0] = {0, 0, 10};
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
     // So is the first look after the display was switched off.
     r.pc.set_video_mode(machine::kTextMode);
     r.pc.set_video_mode(machine::kGraphicsMode);
-    r.host.present_if_changed(r.pc.vga);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.page.parts.back(), (Rect{0, 0, 640, 480}));
 }
 
 TEST(WebHost, ChangesFarApartAreShownAsSeparatePartsInOneCall) {
     using hosts::web::Rect;
     Rig r;
-    r.host.present_if_changed(r.pc.vga);
+    r.host.present_if_changed(r.pc);
     r.take_log();
-    r.pc.vga.plot(0, 0, 4);
-    r.pc.vga.plot(639, 479, 2);
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().plot(0, 0, 4);
+    r.pc.adapter().plot(639, 479, 2);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "present ");
     ASSERT_EQ(r.page.parts.size(), 3u);
     EXPECT_EQ(r.page.parts[1], (Rect{0, 0, 1, 1}));
     EXPECT_EQ(r.page.parts[2], (Rect{639, 479, 1, 1}));
     EXPECT_EQ(pixel(r.page.last, 0, 0), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
     EXPECT_EQ(pixel(r.page.last, 639, 479), (std::array<std::uint8_t, 4>{0, 0xAA, 0, 255}));
-    r.host.present_if_changed(r.pc.vga);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "");  // shown once, then nothing is left to show
 }
 
@@ -171,9 +171,9 @@ TEST(WebHost, QueuedMouseStatesReachOneReadEachInOrderWithoutWaiting) {
     for (auto m : states) {
         r.host.input(r.pc, Need::MouseSample);
         EXPECT_EQ(r.take_log(), "");
-        EXPECT_EQ(r.pc.mouse.x, m.x);
-        EXPECT_EQ(r.pc.mouse.y, m.y);
-        EXPECT_EQ(r.pc.mouse.buttons, m.buttons);
+        EXPECT_EQ(r.pc.mouse().x, m.x);
+        EXPECT_EQ(r.pc.mouse().y, m.y);
+        EXPECT_EQ(r.pc.mouse().buttons, m.buttons);
     }
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
@@ -184,8 +184,8 @@ TEST(WebHost, AnEventDuringTheWaitIsTakenByTheSameRead) {
     r.page.turns.push_back([&] { r.host.mouse({320, 200, 1}); });
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
-    EXPECT_EQ(r.pc.mouse.x, 320);
-    EXPECT_EQ(r.pc.mouse.buttons, 1);
+    EXPECT_EQ(r.pc.mouse().x, 320);
+    EXPECT_EQ(r.pc.mouse().buttons, 1);
 }
 
 TEST(WebHost, KeysFollowTheMouseStatesBeforeThem) {
@@ -194,12 +194,12 @@ TEST(WebHost, KeysFollowTheMouseStatesBeforeThem) {
     r.host.key({'s', 31});
     r.host.mouse({20, 50, 1});
     r.host.input(r.pc, Need::MouseSample);
-    EXPECT_EQ(r.pc.mouse.x, 10);
-    ASSERT_TRUE(r.pc.keyboard.waiting());
-    EXPECT_EQ(r.pc.keyboard.take(), (KeyPair{'s', 31}));
+    EXPECT_EQ(r.pc.mouse().x, 10);
+    ASSERT_TRUE(r.pc.key_waiting());
+    EXPECT_EQ(r.pc.take_key(), (KeyPair{'s', 31}));
     r.host.input(r.pc, Need::MouseSample);
-    EXPECT_EQ(r.pc.mouse.x, 20);
-    EXPECT_FALSE(r.pc.keyboard.waiting());
+    EXPECT_EQ(r.pc.mouse().x, 20);
+    EXPECT_FALSE(r.pc.key_waiting());
 }
 
 TEST(WebHost, WhileTheProgramWaitsForAKeyMouseStatesCollapseToTheLatest) {
@@ -209,10 +209,10 @@ TEST(WebHost, WhileTheProgramWaitsForAKeyMouseStatesCollapseToTheLatest) {
     r.host.key({'5', 6});
     r.host.input(r.pc, Need::Key);
     EXPECT_EQ(r.take_log(), "");  // a key was there: no wait
-    EXPECT_EQ(r.pc.keyboard.take(), (KeyPair{'5', 6}));
+    EXPECT_EQ(r.pc.take_key(), (KeyPair{'5', 6}));
     r.host.input(r.pc, Need::MouseSample);
-    EXPECT_EQ(r.pc.mouse.x, 30);
-    EXPECT_EQ(r.pc.mouse.y, 60);
+    EXPECT_EQ(r.pc.mouse().x, 30);
+    EXPECT_EQ(r.pc.mouse().y, 60);
     r.host.input(r.pc, Need::MouseSample);
     EXPECT_EQ(r.take_log(), "present wait ");
 }
@@ -233,23 +233,23 @@ TEST(WebHost, PauseShowsTheScreenAndGoesOn) {
 
 TEST(WebHost, FrameThroughTheCurrentColours) {
     Rig r;
-    r.pc.vga.plot(1, 0, 4);
-    r.pc.vga.plot(639, 479, 15);
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().plot(1, 0, 4);
+    r.pc.adapter().plot(639, 479, 15);
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(pixel(r.page.last, 0, 0), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(r.page.last, 1, 0), (std::array<std::uint8_t, 4>{0xAA, 0, 0, 255}));
     EXPECT_EQ(pixel(r.page.last, 639, 479), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
     r.take_log();
     // A new colour register shows without any pixel stored.
-    r.pc.vga.dac[4] = {63, 32, 0};
-    r.host.present_if_changed(r.pc.vga);
+    r.pc.adapter().dac[4] = {63, 32, 0};
+    r.host.present_if_changed(r.pc);
     EXPECT_EQ(r.take_log(), "present ");
     EXPECT_EQ(pixel(r.page.last, 1, 0), (std::array<std::uint8_t, 4>{255, 130, 0, 255}));
 }
 
 TEST(WebHost, TheEndBlanksTheCanvasAndTheNextScreenIsShownAgain) {
     Rig r;
-    r.host.present_if_changed(r.pc.vga);
+    r.host.present_if_changed(r.pc);
     r.pc.set_video_mode(machine::kTextMode);
     EXPECT_EQ(r.take_log(), "present blank ");
 }
@@ -365,7 +365,7 @@ TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
     // The last frame shown is the last picture; compare it pixel by pixel.
     for (int y = 0; y < machine::kScreenHeight; ++y)
         for (int x = 0; x < machine::kScreenWidth; ++x) {
-            const std::uint32_t rgb = sim.pc->vga.rgb(sim.pc->vga.at(x, y));
+            const std::uint32_t rgb = sim.pc->adapter().rgb(sim.pc->adapter().at(x, y));
             const auto p = pixel(r.page.last, x, y);
             ASSERT_EQ((std::array<std::uint8_t, 4>{static_cast<std::uint8_t>(rgb >> 16),
                                                    static_cast<std::uint8_t>(rgb >> 8),
@@ -373,8 +373,8 @@ TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
                       p)
                 << "at " << x << "," << y;
         }
-    EXPECT_EQ(r.pc.vga.at(105, 105), 4);
-    EXPECT_EQ(r.pc.vga.at(115, 105), 4);
+    EXPECT_EQ(r.pc.adapter().at(105, 105), 4);
+    EXPECT_EQ(r.pc.adapter().at(115, 105), 4);
 }
 
 }  // namespace

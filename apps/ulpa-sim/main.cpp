@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     }
 
     sim::SimHost host(*script, line.options, stdout);
-    Machine pc(host);
-    host.attach(pc);
+    Machine pc(host, sim::fitting_for(line.options));
     int code = 0;
     try {
         code = ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);

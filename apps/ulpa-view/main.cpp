@@ -55,7 +55,6 @@ public:
 int show_in_window(const std::string& path, const viewer::PictureProgram& program) {
     auto host = std::make_unique<WindowHost>();
     auto pc = std::make_unique<machine::Machine>(*host);
-    host->attach(*pc);
     int code = 0;
     const viewer::ViewResult result = viewer::run_viewer(*pc, program, true, [&](const viewer::DrawOutcome& outcome) {
         // The editor hides the system's pointer behind its own arrow; a

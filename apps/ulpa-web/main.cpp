@@ -83,7 +83,6 @@ int main() {
         }
         auto host = std::make_unique<web::WebHost>(page);
         auto pc = std::make_unique<Machine>(*host);
-        web::connect(*host);
         running = host.get();
         const int code = ulpa::runtime::run_program(*pc, "ULPA", ulpa::editor::ulpa_main);
         running = nullptr;

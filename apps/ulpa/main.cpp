@@ -22,6 +22,5 @@ int main(int argc, char** argv) {
     ulpa::hosts::sdl::SdlHost host;
     if (line.file) host.set_title(std::filesystem::path(*line.file).filename().string() + " - ulpa");
     ulpa::machine::Machine pc(host);
-    host.attach(pc);
     return ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);
 }

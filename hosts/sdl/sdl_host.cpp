@@ -8,7 +8,7 @@
 #include <string>
 
 #include "machine/cp437.h"
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 #include "hosts/sdl/x11_errors.h"
 
@@ -53,25 +53,25 @@ SdlHost::~SdlHost() {
     SDL_Quit();
 }
 
-bool SdlHost::refuse_display(const char* why, const char* detail) {
+bool SdlHost::refuse_display(Machine& pc, const char* why, const char* detail) {
     std::fprintf(stderr, "%s: %s%s%s\n", name_.c_str(), why, detail ? ": " : "", detail ? detail : "");
     // Nobody can answer a question on a screen that never appeared: the
     // failure report goes to the terminal only, and nothing waits for a key.
-    if (pc_) redirect_console(*pc_);
+    redirect_console(pc);
     return false;
 }
 
-bool SdlHost::open_display() {
+bool SdlHost::open_display(Machine& pc) {
     if (window_) return true;
     tolerate_messages_to_a_closed_window();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display("cannot open a window", SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display(pc, "cannot open a window", SDL_GetError());
 
     // Without a display SDL quietly falls back to drivers that show nothing.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const char* driver = SDL_GetCurrentVideoDriver();
     if ((!asked || !*asked) && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return refuse_display("no display to open a window on (is DISPLAY set?)", nullptr);
+        return refuse_display(pc, "no display to open a window on (is DISPLAY set?)", nullptr);
     }
 
     int scale = kDefaultScale;
@@ -84,7 +84,7 @@ bool SdlHost::open_display() {
     if (!window_) {
         std::string error = SDL_GetError();
         close_window();
-        return refuse_display("cannot open a window", error.c_str());
+        return refuse_display(pc, "cannot open a window", error.c_str());
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
     SDL_SetWindowTitle(window_, (title_.empty() ? name_ : title_).c_str());
@@ -102,7 +102,7 @@ bool SdlHost::open_display() {
     if (!surface) {
         std::string error = SDL_GetError();
         close_window();
-        return refuse_display("cannot open a window", error.c_str());
+        return refuse_display(pc, "cannot open a window", error.c_str());
     }
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window_);
@@ -142,7 +142,8 @@ Placement SdlHost::placement() const {
     return place(w, h);
 }
 
-void SdlHost::present(Vga& vga) {
+void SdlHost::present(Machine& pc) {
+    const Vga& vga = video(pc);
     // After a resize the window has a new surface: always ask for the current one.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // none while minimised; the restore repaints
@@ -156,7 +157,7 @@ void SdlHost::present(Vga& vga) {
         const auto rects = screen_.rects();
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
-    vga.changes.clear();
+    shown(pc);
     shown_colours_ = colours;
     repaint_ = false;
     last_present_ms_ = SDL_GetTicks64();
@@ -245,12 +246,12 @@ void SdlHost::input_mouse(Machine& pc) {
     for (;;) {
         if (quit_) throw HostQuit{};
         MouseState sample;
-        const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+        const InputQueue::Taken taken = queue_.take(pc, sample);
         if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
         // Busy, or keys typed earlier still wait for the loop to poll them:
         // keep the loop running and show its work once per frame.
-        if (taken.any() || keyboard_buffer(pc).waiting()) {
-            if (frame_due() && stale(video(pc))) present(video(pc));
+        if (taken.any() || keys_waiting(pc)) {
+            if (frame_due() && stale(video(pc))) present(pc);
             return;
         }
         // Nothing new. Show what the program drew, then sleep until something
@@ -259,7 +260,7 @@ void SdlHost::input_mouse(Machine& pc) {
         if (!stale(video(pc))) {
             wait(idle);
         } else if (frame_due()) {
-            present(video(pc));
+            present(pc);
             wait(idle);
         } else {
             wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - last_present_ms_)));
@@ -269,13 +270,13 @@ void SdlHost::input_mouse(Machine& pc) {
 
 void SdlHost::input_key(Machine& pc) {
     pump();
-    queue_.collapse(keyboard_buffer(pc));
+    queue_.collapse(pc);
     for (;;) {
-        if (stale(video(pc))) present(video(pc));
-        if (keyboard_buffer(pc).waiting()) return;
+        if (stale(video(pc))) present(pc);
+        if (keys_waiting(pc)) return;
         if (quit_) throw HostQuit{};
         wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
-        queue_.collapse(keyboard_buffer(pc));
+        queue_.collapse(pc);
     }
 }
 
@@ -284,8 +285,8 @@ void SdlHost::input_pause(Machine& pc) {
     const std::uint64_t end = SDL_GetTicks64() + kPauseMs;
     for (;;) {
         pump();
-        queue_.collapse(keyboard_buffer(pc));
-        if (stale(video(pc))) present(video(pc));
+        queue_.collapse(pc);
+        if (stale(video(pc))) present(pc);
         const std::uint64_t now = SDL_GetTicks64();
         if (now >= end) return;
         wait(static_cast<int>(std::min<std::uint64_t>(end - now, tone_playing_ ? kToneWaitMs : kPauseMs)));

@@ -27,13 +27,10 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    // The machine this host serves; call before the program runs.
-    void attach(Machine& pc) { pc_ = &pc; }
-
     // A window title other than the program's name; call before the program runs.
     void set_title(std::string title) { title_ = std::move(title); }
 
-    bool open_display() override;
+    bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
     int file_create(std::string_view name, int& handle) override { return files_.create(name, handle); }
@@ -50,7 +47,7 @@ public:
     std::span<const SDL_Rect> presented() const { return screen_.rects(); }
 
 private:
-    bool refuse_display(const char* why, const char* detail);
+    bool refuse_display(Machine& pc, const char* why, const char* detail);
     void close_window();
 
     void pump();
@@ -66,7 +63,7 @@ private:
     bool stale(const Vga& vga) const;
     bool frame_due() const;
     // Shows what changed since the last present (or everything, when asked to).
-    void present(Vga& vga);
+    void present(Machine& pc);
     Placement placement() const;
     // The mouse state for an event at this window position.
     MouseState mouse_at(int window_x, int window_y) const;
@@ -75,7 +72,6 @@ private:
 
     std::string name_;
     std::string title_;  // empty: the name
-    Machine* pc_ = nullptr;
     PosixFiles files_;
 
     SDL_Window* window_ = nullptr;

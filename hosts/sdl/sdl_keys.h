@@ -11,7 +11,7 @@
 #include <array>
 #include <cstddef>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts::sdl {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts::sdl {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts::sim {

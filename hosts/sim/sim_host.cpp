@@ -1,7 +1,7 @@
 #include "hosts/sim/sim_host.h"
 
 #include "hosts/image.h"
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts::sim {
@@ -9,13 +9,12 @@ namespace ulpa::hosts::sim {
 SimHost::SimHost(std::istream& script, Options options, std::FILE* transcript)
     : script_(script), options_(std::move(options)), transcript_(transcript) {}
 
-void SimHost::attach(Machine& pc) {
-    fit_out(pc, !options_.no_mouse, !options_.no_vga);
+machine::Fitting fitting_for(const Options& options) {
     // A script may type any number of keys at once; they all wait their turn.
-    keyboard_buffer(pc).lift_limit();
+    return {.mouse_driver = !options.no_mouse, .mode12 = !options.no_vga, .unlimited_keys = true};
 }
 
-bool SimHost::open_display() { return true; }
+bool SimHost::open_display(Machine&) { return true; }
 
 void SimHost::close_display(const Machine& pc) {
     if (options_.final_dump.empty()) return;
@@ -40,7 +39,7 @@ bool SimHost::step(Machine& pc, Need need) {
             break;
         case Command::Kind::Key:
         case Command::Kind::Type:
-            for (KeyPair k : c.keys) keyboard_buffer(pc).type(k);
+            for (KeyPair k : c.keys) type_key(pc, k);
             break;
         case Command::Kind::Shot:
             if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{c.line, error};
@@ -60,7 +59,7 @@ void SimHost::input(Machine& pc, Need need) {
             --samples_;
             break;
         case Need::Key:
-            while (!keyboard_buffer(pc).waiting())
+            while (!keys_waiting(pc))
                 if (!step(pc, need)) throw ScriptEnded{};
             break;
         case Need::Pause:

@@ -21,6 +21,9 @@ struct Options {
     std::string final_dump;
 };
 
+// The machine the options ask for.
+machine::Fitting fitting_for(const Options& options);
+
 // The script ran out while the program still wanted input.
 struct ScriptEnded {};
 
@@ -40,10 +43,7 @@ public:
     // The script is read as the program asks for input; it must outlive the host.
     SimHost(std::istream& script, Options options, std::FILE* transcript);
 
-    // Sets up the machine as the options say; call before the program runs.
-    void attach(Machine& pc);
-
-    bool open_display() override;
+    bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
     int file_create(std::string_view name, int& handle) override;

@@ -47,7 +47,7 @@ void BrowserPage::offer_download(std::string_view name, std::span<const std::uin
 
 void BrowserPage::beep() { ulpa_js_beep(); }
 
-void connect(WebHost& host) {
+void BrowserPage::opened(WebHost& host) {
     connected = &host;
     ulpa_js_started();
 }

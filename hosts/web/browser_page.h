@@ -16,10 +16,8 @@ public:
     void blank() override;
     void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void beep() override;
+    void opened(WebHost& host) override;
 };
-
-// From now on the page's events go to `host`.
-void connect(WebHost& host);
 
 // The program has ended with `code`: the page says so, and shows the
 // transcript when the program ended on a failure.

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "machine/machine.h"
+#include "machine/host.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts::web {

@@ -24,20 +24,27 @@ void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect
 
 }  // namespace
 
-void WebHost::present_if_changed(Vga& vga) {
+void WebHost::present_if_changed(Machine& pc) {
+    const Vga& vga = video(pc);
     const std::array<std::uint32_t, 16> colours = vga.colours();
+    DirtyRects changes = vga.changes;
     // New colours change every pixel, and a blanked canvas shows none.
-    if (!shown_ || colours != shown_colours_) vga.changes.all();
-    if (vga.changes.empty()) return;
+    if (!shown_ || colours != shown_colours_) changes.all();
+    if (changes.empty()) return;
     Palette rgba;
     for (std::size_t i = 0; i < 16; ++i)
         rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
                    static_cast<std::uint8_t>(colours[i]), 255};
-    for (const Rect& part : vga.changes.rects()) convert(vga.pixels, rgba, frame_, part);
-    page_.present(frame_, vga.changes.rects());
-    vga.changes.clear();
+    for (const Rect& part : changes.rects()) convert(vga.pixels, rgba, frame_, part);
+    page_.present(frame_, changes.rects());
+    shown(pc);
     shown_ = true;
     shown_colours_ = colours;
+}
+
+bool WebHost::open_display(Machine&) {
+    page_.opened(*this);
+    return true;
 }
 
 void WebHost::close_display(const Machine&) {
@@ -47,7 +54,7 @@ void WebHost::close_display(const Machine&) {
 
 bool WebHost::take(Machine& pc) {
     MouseState sample;
-    const InputQueue::Taken taken = queue_.take(keyboard_buffer(pc), sample);
+    const InputQueue::Taken taken = queue_.take(pc, sample);
     if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
     return taken.any();
 }
@@ -57,25 +64,25 @@ void WebHost::input(Machine& pc, Need need) {
     switch (need) {
         case Need::MouseSample:
             // A key left in the buffer is taken by the next pass's key poll.
-            if (take(pc) || keyboard_buffer(pc).waiting()) return;
-            present_if_changed(video(pc));
+            if (take(pc) || keys_waiting(pc)) return;
+            present_if_changed(pc);
             page_.wait_for_input();
             if (quit_) throw HostQuit{};
             take(pc);
             return;
         case Need::Key:
-            queue_.collapse(keyboard_buffer(pc));
-            if (keyboard_buffer(pc).waiting()) return;
-            present_if_changed(video(pc));
+            queue_.collapse(pc);
+            if (keys_waiting(pc)) return;
+            present_if_changed(pc);
             page_.wait_for_input();
             if (quit_) throw HostQuit{};
-            queue_.collapse(keyboard_buffer(pc));
+            queue_.collapse(pc);
             return;
         case Need::Pause:
             // The pause only lets typed-ahead keys arrive before they are
             // discarded; show what the program wrote and go on.
-            present_if_changed(video(pc));
-            queue_.collapse(keyboard_buffer(pc));
+            present_if_changed(pc);
+            queue_.collapse(pc);
             return;
     }
 }

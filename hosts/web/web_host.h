@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "machine/host.h"
-#include "machine/machine.h"
 #include "hosts/seam.h"
 #include "hosts/input_queue.h"
 
@@ -29,6 +28,8 @@ namespace ulpa::hosts::web {
 using Frame = std::array<std::uint8_t, kScreenWidth * kScreenHeight * 4>;
 
 using machine::Rect;
+
+class WebHost;
 
 // What the host needs of the page around it.
 class Page {
@@ -44,6 +45,9 @@ public:
     // A finished file, for the user to keep.
     virtual void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) = 0;
     virtual void beep() = 0;
+    // The program has switched the display on: the page's events go to
+    // `host` from now on.
+    virtual void opened(WebHost& host) { static_cast<void>(host); }
 };
 
 class WebHost : public Host {
@@ -56,7 +60,7 @@ public:
     // The program ends at its next input, as on Esc: the page starts another.
     void quit() { quit_ = true; }
 
-    bool open_display() override { return true; }
+    bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
     int file_create(std::string_view name, int& handle) override;
@@ -69,7 +73,7 @@ public:
     const std::string& transcript() const { return transcript_; }
 
     // Shows the parts of the screen that changed since it was last shown.
-    void present_if_changed(Vga& vga);
+    void present_if_changed(Machine& pc);
 
 private:
     struct File {

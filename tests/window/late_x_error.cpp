@@ -88,7 +88,6 @@ int main() {
     {
         ulpa::hosts::sdl::SdlHost host;
         ulpa::machine::Machine pc{host};
-        host.attach(pc);
         if (!pc.set_video_mode(ulpa::machine::kGraphicsMode) || !host.window()) {
             std::fprintf(stderr, "FAIL: no window on the X server\n");
             return 1;

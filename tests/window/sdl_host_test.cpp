@@ -70,7 +70,6 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);  // asked for by name: the host accepts it
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        host.attach(pc);
         ASSERT_TRUE(pc.set_video_mode(ulpa::machine::kGraphicsMode));
         ASSERT_NE(host.window(), nullptr);
         id = SDL_GetWindowID(host.window());
@@ -172,8 +171,8 @@ TEST_F(OffscreenHost, KeysTypedTogetherAreAllPolledBeforeTheHostSleeps) {
     KeyPair got[3];
     for (auto& k : got) {
         ASSERT_NO_THROW(read_mouse());
-        ASSERT_TRUE(pc.keyboard.waiting());
-        k = pc.keyboard.take();
+        ASSERT_TRUE(pc.key_waiting());
+        k = pc.take_key();
     }
     EXPECT_EQ(got[0], (KeyPair{0, 59}));
     EXPECT_EQ(got[1], (KeyPair{224, 72}));
@@ -211,10 +210,10 @@ TEST_F(OffscreenHost, WholeProgramPaintsAndEndsOnEsc) {
     EXPECT_EQ(ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main), 0);
     int painted = 0;
     for (int y = 95; y < 115; ++y)
-        for (int x = 95; x < 115; ++x) painted += pc.vga.at(x, y) == 15;
+        for (int x = 95; x < 115; ++x) painted += pc.adapter().at(x, y) == 15;
     EXPECT_EQ(painted, 100);  // the one cell under the click, in the start colour 15
-    EXPECT_EQ(pc.vga.at(100, 100), 15);
-    EXPECT_EQ(pc.vga.at(109, 109), 15);
+    EXPECT_EQ(pc.adapter().at(100, 100), 15);
+    EXPECT_EQ(pc.adapter().at(109, 109), 15);
     EXPECT_EQ(host.window(), nullptr);  // the start-up video mode closed the window
 }
 
@@ -222,25 +221,25 @@ TEST_F(OffscreenHost, AfterTheFirstFrameOnlyTheChangedPixelsGoToTheWindowSystem)
     pc.pause();
     ASSERT_EQ(host.presented().size(), 1u);  // the start: all of it
     EXPECT_EQ(host.presented()[0].w, 640 * scale);
-    pc.vga.plot(3, 4, 4);
-    pc.vga.plot(639, 479, 2);
+    pc.adapter().plot(3, 4, 4);
+    pc.adapter().plot(639, 479, 2);
     pc.pause();
     ASSERT_EQ(host.presented().size(), 2u);
     const SDL_Rect a = host.presented()[0], b = host.presented()[1];
     EXPECT_EQ((std::array{a.x, a.y, a.w, a.h}), (std::array{3 * scale, 4 * scale, scale, scale}));
     EXPECT_EQ((std::array{b.x, b.y, b.w, b.h}), (std::array{639 * scale, 479 * scale, scale, scale}));
-    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.vga, {scale, 0, 0}), "");
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), {scale, 0, 0}), "");
     // New colours change every pixel: all of it again.
-    pc.vga.dac[0] = {0, 0, 20};
+    pc.adapter().dac[0] = {0, 0, 20};
     pc.pause();
     ASSERT_EQ(host.presented().size(), 1u);
     EXPECT_EQ(host.presented()[0].h, 480 * scale);
-    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.vga, {scale, 0, 0}), "");
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), {scale, 0, 0}), "");
 }
 
 TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) {
     for (int y = 0; y < 480; y += 7)
-        for (int x = 0; x < 640; x += 3) pc.vga.plot(x, y, static_cast<std::uint8_t>(x % 16));
+        for (int x = 0; x < 640; x += 3) pc.adapter().plot(x, y, static_cast<std::uint8_t>(x % 16));
     pc.pause();  // shows it at the start size
     SDL_SetWindowSize(host.window(), 1700, 1100);  // 2x at (210, 70), black around
     SDL_Event e{};
@@ -254,12 +253,12 @@ TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) 
     Watchdog dog;
     EXPECT_EQ(read_mouse(), (Sample{100, 50, 0}));
     EXPECT_EQ(read_mouse(), (Sample{0, 50, 0}));
-    pc.vga.plot(639, 479, 4);
+    pc.adapter().plot(639, 479, 4);
     pc.pause();
     SDL_Surface* surface = SDL_GetWindowSurface(host.window());
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->w, 1700);
-    EXPECT_EQ(ulpa::test::first_difference(surface, pc.vga, {2, 210, 70}), "");
+    EXPECT_EQ(ulpa::test::first_difference(surface, pc.adapter(), {2, 210, 70}), "");
 }
 
 // Standard error of this process into a file while it lives.

@@ -1,0 +1,2 @@
+// A host that includes the machine itself, to reach what the seam leaves out.
+#include "machine/machine.h"
