@@ -82,7 +82,7 @@ void BM_IdlePass(benchmark::State& s) {
     QuietHost host;
     host.drives_loop = true;
     machine::Machine pc(host);
-    runtime::run_program(pc, "ULPA", editor::ulpa_main);
+    editor::run(pc, {});
 }
 BENCHMARK(BM_IdlePass);
 

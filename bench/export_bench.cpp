@@ -36,10 +36,11 @@ void exports() {
     editor::state.y = 222;
     editor::show_pointer();
     auto& pc = runtime::pc();
+    const editor::Start start;
     for (auto _ : *running) {
         machine::type_key(pc, machine::key_for_char('5'));
         machine::type_key(pc, *machine::key_by_name("Enter"));
-        editor::export_picture();
+        editor::export_picture(start.save_file);
     }
 }
 

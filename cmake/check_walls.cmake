@@ -1,10 +1,12 @@
-# The walls around the editor and the run-time: they reach the world only
-# through the simulated PC, so that every host runs them unchanged and a whole
-# run can happen in-process. Two looks, because either alone can be fooled:
-# the include lines of the layer's sources, and the undefined symbols of its
-# library (what the compiled code really calls, whatever header declared it).
+# The walls around the editor, the run-time, the picture format and the
+# viewer: they reach the world only through the simulated PC (the picture
+# format not even through that: it is handed bytes), so that every host runs
+# them unchanged and a whole run can happen in-process. Two looks, because
+# either alone can be fooled: the include lines of the layer's sources, and
+# the undefined symbols of its library (what the compiled code really calls,
+# whatever header declared it).
 #
-#   cmake -DNM=nm -DLAYER=editor|runtime -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
+#   cmake -DNM=nm -DLAYER=editor|runtime|picture|viewer -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
 #         [-DEXPECT=name;name...] -P check_walls.cmake
 #
 # Without EXPECT any breach fails. With EXPECT the check is run on a fixture
@@ -13,10 +15,15 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-# What each layer may include of the project: the layer below, never above,
+# What each layer may include of the project: the layers below, never above,
 # and of the machine only what a program on the old PC could reach, never a host.
-set(ALLOWED_editor "^(editor|runtime)/")
+# The picture format takes only the number parser, to read the point size as
+# the editor's number input reads it. The editor and the viewer both stand on
+# it and never on each other.
+set(ALLOWED_editor "^(editor|picture|runtime)/")
 set(ALLOWED_runtime "^(runtime/|machine/(machine|host|vga|keys|dos_errors|cp437)\\.h$)")
+set(ALLOWED_picture "^(picture/|runtime/number_parse\\.h$)")
+set(ALLOWED_viewer "^(viewer/|picture/|runtime/|machine/machine\\.h$)")
 if(NOT DEFINED ALLOWED_${LAYER})
   message(FATAL_ERROR "check_walls: unknown layer '${LAYER}'")
 endif()

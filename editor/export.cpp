@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "editor/picture_program.h"
 #include "editor/state.h"
+#include "picture/program_text.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 #include "runtime/number_input.h"
@@ -55,7 +55,7 @@ void put_colour_code(Line& line, std::int16_t v) {
 
 }  // namespace
 
-void export_picture() {
+void export_picture(std::string_view file) {
     restore_under_pointer();
 
     runtime::copy_screen(before_prompt);
@@ -66,22 +66,22 @@ void export_picture() {
     draw_palette();
     draw_colour_strip();
 
-    runtime::open_output(save_file());
+    runtime::open_output(file);
     Line line;
-    line.put(picture_program::kFirstLine);
+    line.put(picture::text::kFirstLine);
     line.write();
-    line.put(picture_program::kPointSizePrefix);
+    line.put(picture::text::kPointSizePrefix);
     line.put(runtime::number_text(pistekoko).view());
     line.put(' ');
     line.write();
-    for (std::string_view text : picture_program::kDrawingLoop) {
+    for (std::string_view text : picture::text::kDrawingLoop) {
         line.put(text);
         line.write();
     }
     line.write();
     // One pixel a cell, its top-left one.
     for (Real r = 0; r <= kLastRow; ++r) {
-        line.put(picture_program::kDataPrefix);
+        line.put(picture::text::kDataPrefix);
         for (Real c = 0; c <= kLastColumn; ++c) {
             put_colour_code(line, runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize));
             if (c < kLastColumn) line.put(',');

@@ -1,8 +1,5 @@
 // Start-up and the event loop: the program's whole control flow.
-#include <optional>
-#include <string>
-#include <utility>
-
+#include "editor/start.h"
 #include "editor/state.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
@@ -16,12 +13,6 @@ namespace {
 
 constexpr char kNoMouse[] = "Hiirt\x84 ei l\x94ytynyt!";
 constexpr char kEsc[] = "\x1b";
-
-constexpr char kDefaultFile[] = "ulpa.bas";
-
-// Set before the program runs, never while it runs.
-std::optional<Canvas> start_picture;
-std::string start_file = kDefaultFile;
 
 void paint_start_picture(const Canvas& picture) {
     for (int r = 0; r < kRows; ++r) {
@@ -47,28 +38,21 @@ void apply_buttons() {
 
 }  // namespace
 
-void start_with(const Canvas& picture, std::string file) {
-    start_picture = picture;
-    start_file = std::move(file);
+int run(machine::Machine& pc, const Start& start) {
+    const auto program = [](const void* s) { ulpa_main(*static_cast<const Start*>(s)); };
+    return runtime::run_program(pc, start.module, program, &start);
 }
 
-void start_empty() {
-    start_picture.reset();
-    start_file = kDefaultFile;
-}
-
-const std::string& save_file() { return start_file; }
-
-void ulpa_main() {
+void ulpa_main(const Start& start) {
     state = State{};
 
     runtime::clear_screen();
     runtime::set_screen_mode();
-    if (start_picture) paint_start_picture(*start_picture);
+    if (start.picture) paint_start_picture(*start.picture);
     save_under_pointer();  // the mouse position is still (0, 0)
     state.old_x = 320;
     state.old_y = 240;
-    if (start_picture) {
+    if (start.picture) {
         // The first pass puts the save back at the old pointer position. On a
         // black canvas any black block will do; an opened picture would lose
         // the cells there, so the save is taken where it goes back.
@@ -91,7 +75,7 @@ void ulpa_main() {
         apply_buttons();
         const runtime::KeyText key = runtime::poll_key();
         if (key == "T" || key == "t" || key == "S" || key == "s") {
-            export_picture();
+            export_picture(start.save_file);
         } else if (key == kEsc) {
             runtime::normal_end();
         }

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
+#include "editor/start.h"
+#include "picture/canvas.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
 
@@ -15,17 +17,15 @@ using runtime::kScreenBottom;
 using runtime::kScreenRight;
 constexpr int kStripBottom = 5;     // the colour strip: y 0..5
 constexpr int kPaletteBottom = 39;  // the palette bar: y 0..39
-constexpr int kCanvasTop = 40;
+using picture::kCanvasTop;
 constexpr int kSwatchWidth = 40;
-constexpr int kCellSize = 10;
+using picture::kCellSize;
 constexpr int kPointerWidth = 10;
 constexpr int kPointerHeight = 16;
 constexpr int kBackgroundSaveBytes = 374;  // 187 words
-constexpr int kColumns = 64;  // cells a canvas row
-constexpr int kRows = 44;     // canvas rows
-
-// A whole canvas: the colour index 0..15 of cell (c, r) at [r][c].
-using Canvas = std::array<std::array<std::uint8_t, kColumns>, kRows>;
+using picture::Canvas;
+using picture::kColumns;
+using picture::kRows;
 
 struct State {
     // Mouse access.
@@ -45,20 +45,10 @@ struct State {
 
 extern State state;
 
-// The program itself: start-up and the event loop. Never returns; it ends
-// through the run-time's end sequence.
-void ulpa_main();
-
-// What the next ulpa_main starts with. After start_with, its start-up paints
-// every cell of `picture` right after the screen mode is set, and the export
-// saves to `file`, the file the picture came from. After start_empty (the
-// default) the canvas starts black and the export saves ulpa.bas in the
-// current directory, as it always has.
-void start_with(const Canvas& picture, std::string file);
-void start_empty();
-
-// The file the export saves to.
-const std::string& save_file();
+// The program itself: start-up and the event loop, from `start` (run() in
+// editor/start.h runs it). Never returns; it ends through the run-time's end
+// sequence.
+void ulpa_main(const Start& start);
 
 // Mouse access.
 void mouse_reset();
@@ -78,7 +68,7 @@ void restore_under_pointer();
 void show_pointer();
 void track_pointer();
 
-// Picture export.
-void export_picture();
+// Picture export, to `file` (the start value's save_file).
+void export_picture(std::string_view file);
 
 }  // namespace ulpa::editor

@@ -101,6 +101,11 @@ void break_end() {
 }
 
 int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
+    return run_program(m, module, [](const void* f) { (*static_cast<void (*const*)()>(f))(); }, &entry);
+}
+
+int run_program(machine::Machine& m, std::string_view module, void (*entry)(const void* context),
+                const void* context) {
     detail::running_machine = &m;
     module_name = module;
     reset_text_console();
@@ -110,7 +115,7 @@ int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
     int code = 0;
     bool key_wait = false;
     try {
-        entry();
+        entry(context);
     } catch (const Failure& f) {
         write_report(f.error);
         code = 255;

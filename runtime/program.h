@@ -46,6 +46,14 @@ std::string_view message(Error e);
 // program's own (a host giving up) pass through.
 int run_program(machine::Machine& pc, std::string_view module, void (*entry)());
 
+// The same with `entry(context)`: a program started from a value of its own.
+// A plain function and a pointer rather than a std::function, because the
+// entry is on the stack whenever the program waits, and the page suspends and
+// resumes the stack only through the project's own functions (the library's
+// are left out of that, hosts/web/CMakeLists.txt).
+int run_program(machine::Machine& pc, std::string_view module, void (*entry)(const void* context),
+                const void* context);
+
 namespace detail {
 // Set by run_program for the length of the run. Reached through pc() only;
 // it is here so that pc() is inline: every pixel the arrow draws asks for it.

@@ -246,7 +246,7 @@ TEST(EventLoop, TypingAllocatesNothing) {
         TypingHost host(loop_keys, prompt_keys);
         machine::Machine pc(host);
         const long before = allocations.load();
-        const int exit_code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
+        const int exit_code = editor::run(pc, {});
         return Run{allocations.load() - before, host.keys, host.exports, exit_code};
     };
     const Run few = run(10, 10);

@@ -151,7 +151,7 @@ TEST(Export, ACellIsWrittenWithItsTopLeftPixel) {
     std::istringstream script_input("mouse 400 300\npass 4\n" + export_with("5") + kEnd);
     PokingHost host(script_input, {}, nullptr);
     machine::Machine pc(host, hosts::sim::fitting_for({}));
-    ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
+    ASSERT_EQ(editor::run(pc, {}), 0);
     Codes codes = blank_codes();
     codes[2][3] = 14;
     codes[7][5] = 0;
@@ -299,7 +299,7 @@ TEST(Export, RepeatedExportsWriteTheSameFile) {
     std::istringstream script_input(script + kEnd);
     RecordingHost host(script_input, {}, nullptr);
     machine::Machine pc(host, hosts::sim::fitting_for({}));
-    ASSERT_EQ(runtime::run_program(pc, "ULPA", editor::ulpa_main), 0);
+    ASSERT_EQ(editor::run(pc, {}), 0);
     ASSERT_EQ(host.files.size(), 4u);
     Codes codes = blank_codes();
     codes[16][20] = 9;

@@ -11,13 +11,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "editor/state.h"
+#include "editor/start.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
 namespace ulpa::test {
 
-SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options options) {
+namespace {
+
+// `run_on` given a fresh simulated PC with `script` as its input.
+SimRun run_on_sim(const std::function<int(machine::Machine&)>& run_on, std::string_view script,
+                  hosts::sim::Options options) {
     SimRun run;
     {
         std::istringstream whole{std::string(script)};
@@ -31,7 +35,7 @@ SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options o
     run.host->keep_transcript();
     run.pc = std::make_unique<machine::Machine>(*run.host, hosts::sim::fitting_for(options));
     try {
-        run.exit_code = runtime::run_program(*run.pc, "ULPA", entry);
+        run.exit_code = run_on(*run.pc);
     } catch (const hosts::sim::ScriptEnded&) {
         run.script_ended = true;
         run.exit_code = 3;
@@ -40,20 +44,26 @@ SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options o
     return run;
 }
 
-SimRun run_editor(std::string_view script, hosts::sim::Options options) {
-    return run_entry(editor::ulpa_main, script, std::move(options));
+}  // namespace
+
+SimRun run_entry(const std::function<void()>& entry, std::string_view script, hosts::sim::Options options) {
+    return run_on_sim(
+        [&entry](machine::Machine& pc) {
+            return runtime::run_program(
+                pc, "ULPA", [](const void* e) { (*static_cast<const std::function<void()>*>(e))(); }, &entry);
+        },
+        script, std::move(options));
 }
 
-namespace {
-std::function<void()> graphics_body;
+SimRun run_editor(std::string_view script, hosts::sim::Options options, const editor::Start& start) {
+    return run_on_sim([&start](machine::Machine& pc) { return editor::run(pc, start); }, script, std::move(options));
 }
 
 SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script) {
-    graphics_body = std::move(body);
     return run_entry(
-        [] {
+        [&body] {
             runtime::set_screen_mode();
-            graphics_body();
+            body();
         },
         script);
 }

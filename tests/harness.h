@@ -11,6 +11,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "editor/start.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
 
@@ -29,11 +30,12 @@ struct SimRun {
     int pixel(int x, int y) const { return pc->adapter().at(x, y); }
 };
 
-// Runs the editor on `script` (the ulpa-sim language). Fails the test on a bad script.
-SimRun run_editor(std::string_view script, hosts::sim::Options options = {});
+// Runs the editor from `start` on `script` (the ulpa-sim language). Fails the
+// test on a bad script.
+SimRun run_editor(std::string_view script, hosts::sim::Options options = {}, const editor::Start& start = {});
 
 // Runs any program entry on the simulated PC with `script` as its input.
-SimRun run_entry(void (*entry)(), std::string_view script, hosts::sim::Options options = {});
+SimRun run_entry(const std::function<void()>& entry, std::string_view script, hosts::sim::Options options = {});
 
 // Runs `body` as a program that first sets the graphics mode.
 SimRun run_in_graphics_mode(std::function<void()> body, std::string_view script = "");

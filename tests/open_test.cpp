@@ -232,6 +232,39 @@ TEST(Open, StartUpScreenIsTheEmptyOneWithTheFilesCells) {
     EXPECT_GT(painted_pixels, 100 * 900);
 }
 
+// --- the start value ----------------------------------------------------------
+
+editor::Start start_with(const Colours& colours, std::string save_file, std::string module) {
+    editor::Start start;
+    start.picture.emplace();
+    for (int r = 0; r < 44; ++r)
+        for (int x = 0; x < 64; ++x) (*start.picture)[r][x] = static_cast<std::uint8_t>(colours[r][x]);
+    start.save_file = std::move(save_file);
+    start.module = std::move(module);
+    return start;
+}
+
+// What the editor starts with is the one value handed to it, in-process as
+// from the command line: its picture is painted, its export writes the file it
+// names and nothing else, and its failure report names its module.
+TEST(Start, TheEditorStartsFromTheValueItIsHanded) {
+    TempDir dir;
+    const Colours colours = all_colours();
+    const SimRun saved = run_editor(save_with_arrow_at(325, 245, "5"), {}, start_with(colours, "opened.bas", "ULPA"));
+    ASSERT_EQ(saved.exit_code, 0) << saved.transcript;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"opened.bas"});
+    EXPECT_TRUE(read_file("opened.bas") == program_text(" 5", colours)) << "opened.bas is not the start picture";
+
+    hosts::sim::Options refused;
+    refused.fail_create = 5;
+    const SimRun failed = run_editor(save_with_arrow_at(325, 245, "5") + "key x\n", refused,
+                                     start_with(colours, "opened.bas", "OPENED"));
+    EXPECT_EQ(failed.exit_code, 255);
+    EXPECT_NE(failed.transcript.find("\r\nPath/File access error in line 0 of module OPENED   at address "),
+              std::string::npos)
+        << failed.transcript;
+}
+
 // --- refused files ----------------------------------------------------------
 
 struct Refusal {

@@ -139,7 +139,7 @@ Watched watch(const std::string& script) {
     machine::Machine pc(host, hosts::sim::fitting_for({}));
     int code = -1;
     try {
-        code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
+        code = editor::run(pc, {});
     } catch (const hosts::sim::ScriptEnded&) {
         code = 3;
     }

@@ -122,7 +122,7 @@ TEST(Soak, MillionPassesHundredExports) {
     host.answers = answers;
     machine::Machine pc(host, hosts::sim::fitting_for({}));
     host.pc = &pc;
-    const int code = runtime::run_program(pc, "ULPA", editor::ulpa_main);
+    const int code = editor::run(pc, {});
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(host.exports, kExports);

@@ -24,9 +24,9 @@ void write(const std::string& name, const std::string& text) { std::ofstream(nam
 
 // The PNG of what the picture program in `text` draws, written in-process.
 std::string expected_png(const std::string& text, int scale) {
-    viewer::PictureProgram program;
-    viewer::ReadError e;
-    EXPECT_TRUE(viewer::read_picture_program(text, program, e)) << e.text();
+    picture::PictureProgram program;
+    picture::ReadError e;
+    EXPECT_TRUE(picture::read_picture_program(text, program, e)) << e.text();
     machine::NullHost host;
     machine::Machine pc(host);
     viewer::run_viewer(pc, program, false);

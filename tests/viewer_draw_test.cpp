@@ -8,15 +8,15 @@
 #include "machine/null_host.h"
 #include "tests/viewer_fixture.h"
 #include "viewer/draw.h"
-#include "viewer/picture_program.h"
+#include "picture/reader.h"
 
 namespace ulpa::test {
 namespace {
 
 using Screen = std::array<std::uint8_t, 640 * 480>;
 
-viewer::PictureProgram program_of(float p, const Colours& colours = pattern_colours()) {
-    viewer::PictureProgram program;
+picture::PictureProgram program_of(float p, const Colours& colours = pattern_colours()) {
+    picture::PictureProgram program;
     program.point_size = p;
     for (int r = 0; r < 44; ++r)
         for (int c = 0; c < 64; ++c)

@@ -11,18 +11,18 @@
 #include "runtime/number_parse.h"
 #include "runtime/number_text.h"
 #include "tests/viewer_fixture.h"
-#include "viewer/picture_program.h"
+#include "picture/reader.h"
 
 namespace ulpa::test {
 namespace {
 
-using viewer::PictureProgram;
-using viewer::ReadError;
+using picture::PictureProgram;
+using picture::ReadError;
 
 PictureProgram read_ok(const std::string& text) {
     PictureProgram p;
     ReadError e;
-    EXPECT_TRUE(viewer::read_picture_program(text, p, e)) << e.text();
+    EXPECT_TRUE(picture::read_picture_program(text, p, e)) << e.text();
     return p;
 }
 
@@ -85,7 +85,7 @@ TEST(ReadPictureProgram, PointSizeOfAnyNumberText) {
         const auto text = runtime::number_text(v);
         PictureProgram p;
         ReadError e;
-        ASSERT_TRUE(viewer::read_picture_program(program_text(text.view()), p, e))
+        ASSERT_TRUE(picture::read_picture_program(program_text(text.view()), p, e))
             << "\"" << text.view() << "\": " << e.text();
         EXPECT_EQ(p.point_size, runtime::parse_number(text.view()).value) << text.view();
         // Seven digits come back within half a unit of the seventh.
@@ -103,7 +103,7 @@ TEST(ReadPictureProgram, ARefusedFileLeavesTheProgramAlone) {
     std::string text = program_text(" 10");
     text[text.size() - 3] = 'x';
     ReadError e;
-    EXPECT_FALSE(viewer::read_picture_program(text, p, e));
+    EXPECT_FALSE(picture::read_picture_program(text, p, e));
     EXPECT_EQ(p.point_size, before.point_size);
     EXPECT_EQ(p.colours, before.colours);
 }
@@ -128,7 +128,7 @@ TEST(ReadPictureProgram, DamagedFilesAreNamedWhereTheyFirstDiffer) {
         }
         PictureProgram p;
         ReadError e;
-        if (viewer::read_picture_program(text, p, e)) continue;
+        if (picture::read_picture_program(text, p, e)) continue;
         // Lines of the damaged text up to the first edit are those of the good one.
         const int first_line = 1 + static_cast<int>(std::count(good.begin(), good.begin() + static_cast<long>(first), '\n'));
         ASSERT_GE(e.line, first_line) << e.text();
@@ -178,7 +178,7 @@ class Refused : public testing::TestWithParam<Refusal> {};
 TEST_P(Refused, WithItsPlaceAndWords) {
     PictureProgram p;
     ReadError e;
-    ASSERT_FALSE(viewer::read_picture_program(GetParam().text(), p, e));
+    ASSERT_FALSE(picture::read_picture_program(GetParam().text(), p, e));
     EXPECT_EQ(e.text(), GetParam().message);
 }
 

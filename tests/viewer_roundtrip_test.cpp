@@ -8,10 +8,11 @@
 #include <string>
 
 #include "hosts/image.h"
+#include "hosts/picture_file.h"
 #include "machine/null_host.h"
+#include "picture/reader.h"
 #include "tests/harness.h"
 #include "viewer/draw.h"
-#include "viewer/picture_program.h"
 
 namespace ulpa::test {
 namespace {
@@ -48,9 +49,9 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
     }
     EXPECT_EQ(colours_seen, 16);
 
-    viewer::PictureProgram program;
+    picture::PictureProgram program;
     std::string error;
-    ASSERT_TRUE(viewer::load_picture_program("ulpa.bas", program, error)) << error;
+    ASSERT_TRUE(hosts::load_picture_program("ulpa.bas", program, error)) << error;
     EXPECT_EQ(program.point_size, 10.0f);
     machine::NullHost host;
     machine::Machine pc(host);

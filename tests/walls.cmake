@@ -1,22 +1,27 @@
-# The editor and the run-time reach the world only through the simulated PC:
-# their include lines and the symbols their libraries call are checked on
-# every build (cmake/check_walls.cmake). The hosts reach the machine only
-# through machine/host.h, which the compiler holds (cmake/check_seam.cmake).
+# The editor, the run-time, the picture format and the viewer reach the world
+# only through the simulated PC: their include lines and the symbols their
+# libraries call are checked on every build (cmake/check_walls.cmake). The
+# hosts reach the machine only through machine/host.h, which the compiler
+# holds (cmake/check_seam.cmake).
 if(CMAKE_NM)
-  foreach(layer editor runtime)
+  foreach(layer editor runtime picture viewer)
     add_test(NAME walls.${layer}
              COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=${layer}
                      -DSOURCES=${PROJECT_SOURCE_DIR}/${layer} -DLIBRARY=$<TARGET_FILE:ulpa_${layer}>
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
   endforeach()
 
-  # A library that breaks every wall, to show that the check sees each breach.
+  # A library that breaks every wall, to show that the check sees each breach,
+  # whichever of the walled layers it stood in (the editor's own headers are
+  # no breach for the editor, so it has no case here).
   add_library(walls_fixture STATIC data/walls/reaches_outside.cpp)
-  add_test(NAME walls.check_sees_each_breach
-           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=runtime
-                   -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls -DLIBRARY=$<TARGET_FILE:walls_fixture>
-                   "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^hosts/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
-                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
+  foreach(layer runtime picture viewer)
+    add_test(NAME walls.check_sees_each_breach.${layer}
+             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=${layer}
+                     -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls -DLIBRARY=$<TARGET_FILE:walls_fixture>
+                     "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^hosts/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
+                     -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
+  endforeach()
 endif()
 
 # Each way past the seam, as a host or the program's side would try it, and

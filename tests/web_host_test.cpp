@@ -329,7 +329,7 @@ TEST(WebHost, QuitEndsTheProgramAtItsNextWait) {
         r.page.script = true;
         for (const auto& turn : c.turns) r.page.turns.push_back([&r, turn] { turn(r.host); });
         int code = -1;
-        ASSERT_NO_THROW(code = runtime::run_program(r.pc, "ULPA", editor::ulpa_main)) << c.name;
+        ASSERT_NO_THROW(code = editor::run(r.pc, {})) << c.name;
         EXPECT_EQ(code, 0) << c.name;
         EXPECT_TRUE(r.page.turns.empty()) << c.name;
         EXPECT_TRUE(r.page.downloads.empty()) << c.name;
@@ -353,7 +353,7 @@ TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
     r.page.turns.push_back([&r] { r.host.key({'x', 45}); });
     r.page.turns.push_back([&r] { r.host.key({27, 1}); });
     int code = -1;
-    ASSERT_NO_THROW(code = runtime::run_program(r.pc, "ULPA", editor::ulpa_main));
+    ASSERT_NO_THROW(code = editor::run(r.pc, {}));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(r.page.turns.empty());
     EXPECT_EQ(r.page.log.substr(r.page.log.size() - 6), "blank ");

@@ -11,12 +11,12 @@ namespace ulpa::viewer {
 // rounded to single, as the picture program computes them.
 static_assert(FLT_EVAL_METHOD == 0, "float expressions must be evaluated in single precision");
 
-DrawOutcome draw_picture(const PictureProgram& program) {
+DrawOutcome draw_picture(const picture::PictureProgram& program) {
     using runtime::Real;
     const Real p = program.point_size;
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < picture::kRows; ++r) {
         const Real y = static_cast<Real>(r);
-        for (int c = 0; c < kColumns; ++c) {
+        for (int c = 0; c < picture::kColumns; ++c) {
             const Real x = static_cast<Real>(c);
             try {
                 runtime::fill_rectangle(x * p, y * p, (x + 1) * p - 1, (y + 1) * p - 1, program.colour(c, r));
@@ -34,7 +34,7 @@ DrawOutcome draw_picture(const PictureProgram& program) {
 namespace {
 
 struct Run {
-    const PictureProgram* program = nullptr;
+    const picture::PictureProgram* program = nullptr;
     bool wait_for_key = false;
     std::function<void(const DrawOutcome&)> after_drawing;
     ViewResult result;
@@ -51,7 +51,7 @@ void view_program() {
 
 }  // namespace
 
-ViewResult run_viewer(machine::Machine& pc, const PictureProgram& program, bool wait_for_key,
+ViewResult run_viewer(machine::Machine& pc, const picture::PictureProgram& program, bool wait_for_key,
                       std::function<void(const DrawOutcome&)> after_drawing) {
     run = Run{&program, wait_for_key, std::move(after_drawing), {}};
     // Nothing the program does asks for a user's answer at the end.

@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "machine/machine.h"
-#include "viewer/picture_program.h"
+#include "picture/reader.h"
 
 namespace ulpa::viewer {
 
@@ -26,7 +26,7 @@ struct DrawOutcome {
 
 // The boxes of `program` on the running program's screen (inside run_program,
 // after set_screen_mode).
-DrawOutcome draw_picture(const PictureProgram& program);
+DrawOutcome draw_picture(const picture::PictureProgram& program);
 
 // Runs the picture program on `pc`: mode 12h (black, default palette), the
 // boxes, then `after_drawing` with the outcome, then, when `wait_for_key`, one
@@ -37,7 +37,7 @@ struct ViewResult {
     bool shown = false;
     DrawOutcome outcome;
 };
-ViewResult run_viewer(machine::Machine& pc, const PictureProgram& program, bool wait_for_key,
+ViewResult run_viewer(machine::Machine& pc, const picture::PictureProgram& program, bool wait_for_key,
                       std::function<void(const DrawOutcome&)> after_drawing = {});
 
 }  // namespace ulpa::viewer

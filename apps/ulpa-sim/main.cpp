@@ -9,11 +9,10 @@
 
 #include "apps/cli.h"
 #include "apps/sim_cli.h"
-#include "apps/start_picture.h"
-#include "editor/state.h"
+#include "editor/start.h"
+#include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
-#include "runtime/program.h"
 
 namespace {
 
@@ -34,7 +33,12 @@ int main(int argc, char** argv) {
     ulpa::apps::SimCommandLine line;
     int exit_code = 0;
     if (!ulpa::apps::read_sim_command_line(argc, argv, line, exit_code)) return exit_code;
-    if (line.open_path && !ulpa::apps::open_start_picture("ulpa-sim", *line.open_path)) return 2;
+    ulpa::editor::Start start;
+    if (line.open_path) {
+        start.picture = ulpa::hosts::open_start_picture("ulpa-sim", *line.open_path);
+        if (!start.picture) return 2;
+        start.save_file = *line.open_path;
+    }
     const std::string& script_path = line.script_path;
 
     const std::string script_name = sim::printable(script_path == "-" ? "<stdin>" : script_path);
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     Machine pc(host, sim::fitting_for(line.options));
     int code = 0;
     try {
-        code = ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);
+        code = ulpa::editor::run(pc, start);
     } catch (const sim::ScriptEnded&) {
         return fail(3, "the script ran out while the program was still running");
     } catch (const sim::ScriptFailed& f) {

@@ -5,11 +5,12 @@
 
 #include "apps/view_cli.h"
 #include "hosts/image.h"
+#include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "machine/null_host.h"
+#include "picture/reader.h"
 #include "runtime/number_text.h"
 #include "viewer/draw.h"
-#include "viewer/picture_program.h"
 
 #ifdef ULPA_VIEW_WINDOW
 #include <SDL.h>
@@ -26,12 +27,12 @@ int failure(const std::string& message) {
     return 1;
 }
 
-std::string overflow_message(const std::string& path, const viewer::PictureProgram& program,
+std::string overflow_message(const std::string& path, const picture::PictureProgram& program,
                              const viewer::DrawOutcome& outcome) {
     std::string size(runtime::number_text(program.point_size).view());
     if (size.front() == ' ') size.erase(0, 1);
     return path + ": the picture program stops with \"Overflow\" at the box of x = " + std::to_string(outcome.column) +
-           ", y = " + std::to_string(outcome.row) + " (line " + std::to_string(viewer::kFirstDataLine + outcome.row) +
+           ", y = " + std::to_string(outcome.row) + " (line " + std::to_string(picture::kFirstDataLine + outcome.row) +
            ", code " + std::to_string(outcome.column + 1) + "): with the point size " + size +
            " a corner lies beyond -32768..32767; only the boxes before it are drawn";
 }
@@ -52,7 +53,7 @@ public:
     void console_out(std::uint8_t) override {}
 };
 
-int show_in_window(const std::string& path, const viewer::PictureProgram& program) {
+int show_in_window(const std::string& path, const picture::PictureProgram& program) {
     auto host = std::make_unique<WindowHost>();
     auto pc = std::make_unique<machine::Machine>(*host);
     int code = 0;
@@ -74,9 +75,9 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::read_view_command_line(argc, argv, line, exit_code)) return exit_code;
     const std::string& file = line.file;
 
-    viewer::PictureProgram program;
+    picture::PictureProgram program;
     std::string error;
-    if (!viewer::load_picture_program(file, program, error)) return failure(error);
+    if (!hosts::load_picture_program(file, program, error)) return failure(error);
 
     if (line.check || line.png) {
         auto drawn = std::make_unique<Drawn>();

@@ -11,12 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "editor/state.h"
+#include "editor/start.h"
 #include "machine/machine.h"
 #include "hosts/web/browser_page.h"
 #include "hosts/web/web_host.h"
-#include "runtime/program.h"
-#include "viewer/picture_program.h"
+#include "picture/reader.h"
 
 namespace {
 
@@ -25,10 +24,10 @@ using namespace ulpa;
 // The file the page hands over: its name (UTF-8, NUL-ended) and its first
 // bytes, as much as the reader ever reads.
 char file_name[1024];
-std::array<std::uint8_t, viewer::kReadLimit> file_bytes;
+std::array<std::uint8_t, picture::kReadLimit> file_bytes;
 
 // The last file the reader accepted, until the page opens it.
-viewer::PictureProgram checked;
+picture::PictureProgram checked;
 std::string checked_name;
 bool checked_ready = false;
 bool open_requested = false;
@@ -51,9 +50,9 @@ EMSCRIPTEN_KEEPALIVE int ulpa_web_file_capacity() { return static_cast<int>(file
 // touched either way.
 EMSCRIPTEN_KEEPALIVE const char* ulpa_web_check_file(int size) {
     const std::string name(file_name);
-    viewer::ReadError error;
+    picture::ReadError error;
     const std::string_view bytes(reinterpret_cast<const char*>(file_bytes.data()), static_cast<std::size_t>(size));
-    checked_ready = viewer::read_picture_program(bytes, checked, error);
+    checked_ready = picture::read_picture_program(bytes, checked, error);
     refusal = checked_ready ? std::string() : name + ": " + error.text();
     if (checked_ready) checked_name = name;
     return refusal.c_str();
@@ -73,18 +72,22 @@ int main() {
     using namespace ulpa::machine;
     using namespace ulpa::hosts;
     static web::BrowserPage page;
+    // Black and ulpa.bas until the page opens a picture; that one then starts
+    // every later run too.
+    editor::Start start;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
         if (open_requested) {
-            editor::start_with(checked.colours, checked_name);
+            start.picture = checked.colours;
+            start.save_file = checked_name;
             open_requested = false;
             checked_ready = false;
         }
         auto host = std::make_unique<web::WebHost>(page);
         auto pc = std::make_unique<Machine>(*host);
         running = host.get();
-        const int code = ulpa::runtime::run_program(*pc, "ULPA", ulpa::editor::ulpa_main);
+        const int code = editor::run(*pc, start);
         running = nullptr;
         // An opened picture ends the editor only to start it again at once.
         if (!open_requested) web::report_end(code, host->transcript());

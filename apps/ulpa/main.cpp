@@ -6,21 +6,25 @@
 // opens.
 #include <filesystem>
 
-#include "apps/start_picture.h"
 #include "apps/ulpa_cli.h"
-#include "editor/state.h"
+#include "editor/start.h"
+#include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "hosts/sdl/sdl_host.h"
-#include "runtime/program.h"
 
 int main(int argc, char** argv) {
     ulpa::apps::EditorCommandLine line;
     int exit_code = 0;
     if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
-    if (line.file && !ulpa::apps::open_start_picture("ulpa", *line.file)) return 2;
+    ulpa::editor::Start start;
+    if (line.file) {
+        start.picture = ulpa::hosts::open_start_picture("ulpa", *line.file);
+        if (!start.picture) return 2;
+        start.save_file = *line.file;
+    }
 
     ulpa::hosts::sdl::SdlHost host;
     if (line.file) host.set_title(std::filesystem::path(*line.file).filename().string() + " - ulpa");
     ulpa::machine::Machine pc(host);
-    return ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main);
+    return ulpa::editor::run(pc, start);
 }

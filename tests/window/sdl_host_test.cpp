@@ -207,7 +207,7 @@ TEST_F(OffscreenHost, WholeProgramPaintsAndEndsOnEsc) {
     motion(301, 300);  // the arrow has left the painted cell when Esc is read
     key(SDLK_ESCAPE);
     Watchdog dog;
-    EXPECT_EQ(ulpa::runtime::run_program(pc, "ULPA", ulpa::editor::ulpa_main), 0);
+    EXPECT_EQ(ulpa::editor::run(pc, {}), 0);
     int painted = 0;
     for (int y = 95; y < 115; ++y)
         for (int x = 95; x < 115; ++x) painted += pc.adapter().at(x, y) == 15;

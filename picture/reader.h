@@ -21,31 +21,30 @@
 // what was expected there and what was found.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "editor/state.h"
-#include "runtime/screen.h"
+#include "picture/canvas.h"
 
-namespace ulpa::viewer {
+namespace ulpa::picture {
 
-// The file holds the editor's canvas, cell for cell.
-using editor::kColumns;
-using editor::kRows;
+// The lines of a picture program; the DATA line of canvas row r is
+// kFirstDataLine + r.
 constexpr int kLines = 53;
 constexpr int kFirstDataLine = 10;
 
-// How much of a file is read. Every picture program is below 9000 bytes, and
-// the reader stops at the first problem, which in a longer file always lies
-// well inside this much.
+// How much of a file is worth reading: every picture program is below 9000
+// bytes, and the reader stops at the first problem, which in a longer file
+// always lies well inside this much. Whoever reads the file hands over at
+// most this many of its first bytes.
 constexpr std::size_t kReadLimit = 64 * 1024;
 
 struct PictureProgram {
-    runtime::Real point_size = 0;  // `pistekoko`, line 2
+    float point_size = 0;  // `pistekoko`, line 2, in the program's single precision
     // Colour code 0..15 of cell (c, r), row r from the DATA line 10 + r.
-    editor::Canvas colours{};
+    Canvas colours{};
     std::uint8_t colour(int c, int r) const {
         return colours[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
     }
@@ -60,12 +59,9 @@ struct ReadError {
 };
 
 // `bytes` as a picture program; false with the first problem in `error`.
-// `program` is changed only when the whole text is accepted.
+// `program` is changed only when the whole text is accepted. Only bytes: the
+// file is read by whoever has one (hosts/picture_file.h on a disk, the page
+// from what it is handed).
 bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadError& error);
 
-// The file at `path` read and checked. False with a message for the user in
-// `error`, which begins with the path: "ulpa.bas: No such file or directory",
-// "ulpa.bas: line 2, column 13: ...".
-bool load_picture_program(const std::string& path, PictureProgram& program, std::string& error);
-
-}  // namespace ulpa::viewer
+}  // namespace ulpa::picture

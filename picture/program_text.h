@@ -1,10 +1,10 @@
 // The text of the picture program that the export writes as ulpa.bas, for
-// the export and for anything that reads such a file back.
+// the export and for the reader that takes such a file back.
 #pragma once
 
 #include <string_view>
 
-namespace ulpa::editor::picture_program {
+namespace ulpa::picture::text {
 
 constexpr std::string_view kFirstLine = "SCREEN 12";
 // Line 2 is this, the number text of the point size, and one blank.
@@ -22,4 +22,4 @@ constexpr std::string_view kDrawingLoop[] = {
 // codes joined by ",".
 constexpr std::string_view kDataPrefix = "DATA ";
 
-}  // namespace ulpa::editor::picture_program
+}  // namespace ulpa::picture::text

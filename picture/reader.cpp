@@ -1,22 +1,17 @@
-#include "viewer/picture_program.h"
+#include "picture/reader.h"
 
-#include <fcntl.h>
+#include <type_traits>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "editor/picture_program.h"
+#include "picture/program_text.h"
 #include "runtime/number_parse.h"
 
-namespace ulpa::viewer {
+namespace ulpa::picture {
+
+// The point size is read as the editor's number input reads it.
+static_assert(std::is_same_v<decltype(PictureProgram::point_size), runtime::Real>);
 
 namespace {
 
-namespace text = editor::picture_program;
 constexpr std::string_view kSizePrefix = text::kPointSizePrefix;
 constexpr std::string_view kDataPrefix = text::kDataPrefix;
 
@@ -42,9 +37,10 @@ std::string quoted(std::string_view s) {
         } else if (c == '\t') {
             out += "\\t";
         } else if (c < 0x20 || c > 0x7E) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
         } else {
             out += static_cast<char>(c);
         }
@@ -270,40 +266,4 @@ bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadE
     return true;
 }
 
-bool load_picture_program(const std::string& path, PictureProgram& program, std::string& error) {
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    // Not blocking at the open: a FIFO with no writer would wait for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-        return false;
-    }
-    std::string bytes(kReadLimit, '\0');
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.resize(got);
-    ReadError problem;
-    if (!read_picture_program(bytes, program, problem)) {
-        error = path + ": " + problem.text();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace ulpa::viewer
+}  // namespace ulpa::picture

@@ -1,0 +1,32 @@
+// What the editor starts with, and the one entry point that runs it: the
+// mains, the tests and the benchmarks each fill in a Start and hand it over.
+// The place for the program's options.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "picture/canvas.h"
+
+namespace ulpa::machine {
+class Machine;
+}
+
+namespace ulpa::editor {
+
+struct Start {
+    // Painted cell for cell right after the screen mode is set; none, and the
+    // canvas starts black.
+    std::optional<picture::Canvas> picture;
+    // Where the export saves: the current directory's ulpa.bas, as it always
+    // has, or the file the picture was opened from.
+    std::string save_file = "ulpa.bas";
+    // The module the run-time failure report names.
+    std::string module = "ULPA";
+};
+
+// Runs the editor on `pc` from `start` and returns its exit code (0, or 255
+// after a failure report), as runtime::run_program does.
+int run(machine::Machine& pc, const Start& start);
+
+}  // namespace ulpa::editor

@@ -1,0 +1,61 @@
+#include "hosts/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+
+namespace ulpa::hosts {
+
+bool load_picture_program(const std::string& path, picture::PictureProgram& program, std::string& error) {
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    // Not blocking at the open: a FIFO with no writer would wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return false;
+    }
+    std::string bytes(picture::kReadLimit, '\0');
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.resize(got);
+    picture::ReadError problem;
+    if (!picture::read_picture_program(bytes, program, problem)) {
+        error = path + ": " + problem.text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<picture::Canvas> open_start_picture(std::string_view program, const std::string& path) {
+    picture::PictureProgram picture;
+    std::string error;
+    if (!load_picture_program(path, picture, error)) {
+        std::cerr << program << ": " << error << "\n";
+        return std::nullopt;
+    }
+    return picture.colours;
+}
+
+}  // namespace ulpa::hosts
