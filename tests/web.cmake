@@ -21,4 +21,9 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
     COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.mjs
       ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web)
   set_tests_properties(web.page PROPERTIES TIMEOUT 120)
+  # The touch controls on a phone, upright and on its side, against ulpa-sim.
+  add_test(NAME web.phone
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/phone_test.mjs
+      ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
+  set_tests_properties(web.phone PROPERTIES TIMEOUT 120)
 endif()

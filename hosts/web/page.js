@@ -1,11 +1,15 @@
 // The page around the program: the canvas, the mouse and the keyboard, the
-// downloads, the notice over the canvas and the help under it. Linked into the
-// module (--pre-js), so it reaches the wasm exports directly.
+// touch controls, the downloads, the notice over the canvas and the help under
+// it. Linked into the module (--pre-js), so it reaches the wasm exports
+// directly.
 var ulpaPage = (function () {
   'use strict';
   var WIDTH = 640, HEIGHT = 480;
   var CANVAS_TOP = 40;    // the left button paints below this row, and picks on it and above
   var MARGIN = 8;         // CSS pixels around the picture and between it and the help
+  var SIDE = 176;         // CSS pixels: the narrowest column of controls beside a picture
+  var TAP_TRAVEL = 6;     // CSS pixels a finger may wander in a tap
+  var TAP_TIME = 300;     // milliseconds a tap may last
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var stage = document.getElementById('stage');
@@ -18,10 +22,29 @@ var ulpaPage = (function () {
   var openButton = document.getElementById('open');
   var picker = document.getElementById('picker');
   var refusal = document.getElementById('refusal');
+  var controls = document.getElementById('controls');
+  var buttonsRow = document.getElementById('buttons');
+  var pad = document.getElementById('pad');
+  var help = document.getElementById('help');
+  var touchHelp = document.getElementById('touch-help');
+  var modeSaid = document.getElementById('mode-said');
+  var modeButton = document.getElementById('mode');
+  var touchButton = document.getElementById('touch');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
   var unsaved = false;    // the picture was painted on since it was last downloaded
   var last = { x: -1, y: -1, buttons: -1 };
+  // The touch controls: shown on a device whose main pointer is a finger (a
+  // page cannot see whether a keyboard is attached; a touch screen as the
+  // main pointer is taken for none), or when the user asks for them.
+  var coarse = window.matchMedia('(pointer: coarse), (hover: none)');
+  var forced = null;      // the user's choice with the Touch controls button, over the device's
+  var relative = true;    // a finger moves the arrow by its motion, as on a touchpad, not to its place
+  var arrow = { x: 0, y: 0 };  // where the mouse is, in screen pixels with their fractions
+  var finger = null;      // the touch that steers the arrow
+  var pressed = 0;        // the buttons of the mouse (or of a finger in the direct way)
+  var held = 0;           // the buttons that the Paint and Pick controls hold
+  var asking = false;     // the program asks for the point size: the pad shows
   var audio = null;
   // For the measurement and test scripts; the times say where the load's time goes.
   var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0,
@@ -66,32 +89,73 @@ var ulpaPage = (function () {
   function screenContext() { return direct ? context : frameContext; }
 
   // Part of the frame onto the canvas, each screen pixel a block of whole
-  // device pixels.
+  // device pixels. Where the scale is not whole the part grows to whole device
+  // pixels on the canvas, so that each device pixel is drawn from the screen
+  // pixel nearest to it, the same one whether a part or the whole frame is
+  // drawn: a cell keeps its size wherever the program redraws it.
   function show(x, y, width, height) {
     var sx = picture.width / WIDTH, sy = picture.height / HEIGHT;
-    context.drawImage(frame, x, y, width, height,
-                      picture.x + x * sx, picture.y + y * sy, width * sx, height * sy);
+    var left = Math.floor(x * sx + 1e-9), right = Math.min(picture.width, Math.ceil((x + width) * sx - 1e-9));
+    var top = Math.floor(y * sy + 1e-9), bottom = Math.min(picture.height, Math.ceil((y + height) * sy - 1e-9));
+    context.drawImage(frame, left / sx, top / sy, (right - left) / sx, (bottom - top) / sy,
+                      picture.x + left, picture.y + top, right - left, bottom - top);
+  }
+
+  function touchLayout() { return forced !== null ? forced : coarse.matches; }
+
+  // The picture's size in device pixels under the touch controls: whole device
+  // pixels where that leaves it at least three quarters of the viewport's
+  // width (upright) or height (on its side); otherwise the largest size that
+  // fits, each device pixel then taken from the nearest screen pixel.
+  function touchPicture(roomWidth, roomHeight, span, beside) {
+    var fitting = Math.min(roomWidth / WIDTH, roomHeight / HEIGHT);
+    var whole = Math.floor(fitting);
+    if (whole >= 1 && (beside ? HEIGHT : WIDTH) * whole >= 0.75 * span)
+      return { width: WIDTH * whole, height: HEIGHT * whole };
+    return { width: Math.floor(WIDTH * fitting), height: Math.floor(HEIGHT * fitting) };
   }
 
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var step = cssStep(ratio);
-    var scale;
-    // Twice at most: the note on the size can change the help's height.
-    for (var pass = 0; pass < 2; pass++) {
-      var roomWidth = (document.documentElement.clientWidth - 2 * MARGIN) * ratio;
-      var roomHeight = (window.innerHeight - bar.offsetHeight - 3 * MARGIN) * ratio;
-      scale = deviceScale(roomWidth, roomHeight);
-      var note = scale.over > 1 ? ' The picture is shown at 1/' + scale.over + ' of its size to fit the window.' : '';
-      if (size.textContent === note) break;
-      size.textContent = note;
+    var pageWidth = document.documentElement.clientWidth, pageHeight = window.innerHeight;
+    var touch = touchLayout();
+    // On a screen on its side the controls go beside the picture, on an
+    // upright one under it: either way they never take its room.
+    var beside = touch && pageWidth > pageHeight;
+    document.body.classList.toggle('touch', touch);
+    document.body.classList.toggle('beside', beside);
+    controls.hidden = !touch;
+    touchHelp.hidden = !touch;
+    help.hidden = touch && coarse.matches;
+    touchButton.setAttribute('aria-pressed', String(touch));
+    var pictureWidth, pictureHeight;
+    if (touch) {
+      var shown = touchPicture((pageWidth - (beside ? SIDE + 3 * MARGIN : 2 * MARGIN)) * ratio,
+                               (pageHeight - 2 * MARGIN) * ratio, (beside ? pageHeight : pageWidth) * ratio, beside);
+      pictureWidth = shown.width;
+      pictureHeight = shown.height;
+      size.textContent = '';
+    } else {
+      var scale;
+      // Twice at most: the note on the size can change the help's height.
+      for (var pass = 0; pass < 2; pass++) {
+        var roomWidth = (pageWidth - 2 * MARGIN) * ratio;
+        var roomHeight = (pageHeight - bar.offsetHeight - 3 * MARGIN) * ratio;
+        scale = deviceScale(roomWidth, roomHeight);
+        var note = scale.over > 1 ? ' The picture is shown at 1/' + scale.over + ' of its size to fit the window.' : '';
+        if (size.textContent === note) break;
+        size.textContent = note;
+      }
+      pictureWidth = WIDTH * scale.times / scale.over;
+      pictureHeight = HEIGHT * scale.times / scale.over;
     }
-    var pictureWidth = WIDTH * scale.times / scale.over, pictureHeight = HEIGHT * scale.times / scale.over;
     // The canvas on the grid, as much larger than the picture as that takes;
     // the picture in its middle on whole device pixels.
     var cssWidth = Math.ceil(pictureWidth / ratio / step - 1e-9) * step;
     var cssHeight = Math.ceil(pictureHeight / ratio / step - 1e-9) * step;
-    var left = Math.max(0, Math.floor((document.documentElement.clientWidth - cssWidth) / 2 / step) * step);
+    var left = beside ? Math.ceil(MARGIN / step) * step
+                      : Math.max(0, Math.floor((pageWidth - cssWidth) / 2 / step) * step);
     var top = Math.ceil(MARGIN / step) * step;
     canvas.style.width = cssWidth + 'px';
     canvas.style.height = cssHeight + 'px';
@@ -100,7 +164,8 @@ var ulpaPage = (function () {
     stage.style.marginTop = top + 'px';
 
     var deviceWidth = Math.round(cssWidth * ratio), deviceHeight = Math.round(cssHeight * ratio);
-    var fits = scale.over === 1 && deviceWidth === pictureWidth && deviceHeight === pictureHeight;
+    var fits = pictureWidth % WIDTH === 0 && pictureHeight % HEIGHT === 0 &&
+               deviceWidth === pictureWidth && deviceHeight === pictureHeight;
     if (fits && direct) return;
     if (!frame) {
       frame = document.createElement('canvas');
@@ -110,6 +175,8 @@ var ulpaPage = (function () {
     }
     if (direct) frameContext.drawImage(canvas, 0, 0);  // the screen so far, before the canvas is resized
     direct = fits;
+    if (!direct && canvas.width === deviceWidth && canvas.height === deviceHeight &&
+        picture.width === pictureWidth && picture.height === pictureHeight) return;
     canvas.width = direct ? WIDTH : deviceWidth;  // clears the canvas, and its settings
     canvas.height = direct ? HEIGHT : deviceHeight;
     if (direct) {
@@ -143,38 +210,92 @@ var ulpaPage = (function () {
 
   function clamp(v, low, high) { return v < low ? low : v > high ? high : v; }
 
-  function mouse(e) {
+  // A mouse state for the program, as the mouse driver would report it. Only
+  // the left button alone below the palette bar paints; guarding a few times
+  // too often (a cell painted its own colour) is cheaper than a picture lost
+  // without a word.
+  function send(x, y, buttons) {
     if (!running) return;
-    var r = pictureBox();
-    var x = clamp(Math.floor((e.clientX - r.x) * WIDTH / r.width), 0, WIDTH - 1);
-    var y = clamp(Math.floor((e.clientY - r.y) * HEIGHT / r.height), 0, HEIGHT - 1);
-    var buttons = e.buttons & 7;  // bit 0 left, bit 1 right, bit 2 middle, as the mouse driver's
     if (x === last.x && y === last.y && buttons === last.buttons) return;
     last = { x: x, y: y, buttons: buttons };
-    // Only the left button alone below the palette bar paints; guarding a few
-    // times too often (a cell painted its own colour) is cheaper than a
-    // picture lost without a word.
     if (buttons === 1 && y > CANVAS_TOP) unsaved = true;
     _ulpa_web_mouse(x, y, buttons);
     kick();
   }
 
+  function sendArrow() { send(Math.floor(arrow.x), Math.floor(arrow.y), pressed | held); }
+
+  // The mouse, a pen, or a finger in the direct way: the arrow goes where it points.
+  function mouse(e) {
+    if (!running) return;
+    var r = pictureBox();
+    var x = clamp(Math.floor((e.clientX - r.x) * WIDTH / r.width), 0, WIDTH - 1);
+    var y = clamp(Math.floor((e.clientY - r.y) * HEIGHT / r.height), 0, HEIGHT - 1);
+    arrow = { x: x + 0.5, y: y + 0.5 };
+    pressed = e.buttons & 7;  // bit 0 left, bit 1 right, bit 2 middle, as the mouse driver's
+    sendArrow();
+  }
+
+  // A finger in the touchpad way: the arrow moves as far as the finger does
+  // on the picture, from wherever it is, so that the finger never hides the
+  // tip; held at the screen's edges as a mouse is.
+  function steer(e) {
+    var r = pictureBox();
+    arrow.x = clamp(arrow.x + (e.clientX - finger.x) * WIDTH / r.width, 0, WIDTH - 1e-6);
+    arrow.y = clamp(arrow.y + (e.clientY - finger.y) * HEIGHT / r.height, 0, HEIGHT - 1e-6);
+    finger.travel += Math.abs(e.clientX - finger.x) + Math.abs(e.clientY - finger.y);
+    finger.x = e.clientX;
+    finger.y = e.clientY;
+    sendArrow();
+  }
+
+  // A finger that touched and let go without going anywhere is a click of the
+  // left button where the arrow stood when it touched.
+  function tapped(e) {
+    if (finger.travel > TAP_TRAVEL || e.timeStamp - finger.at > TAP_TIME || held & 1) return;
+    arrow = finger.from;
+    var x = Math.floor(arrow.x), y = Math.floor(arrow.y);
+    send(x, y, pressed | held | 1);
+    send(x, y, pressed | held);
+  }
+
+  function steers(e) { return relative && e.pointerType === 'touch'; }
+
   canvas.addEventListener('pointerdown', function (e) {
     if (document.activeElement !== canvas) canvas.focus();
     // A drag that leaves the canvas goes on, held at its edge.
     canvas.setPointerCapture(e.pointerId);
-    mouse(e);
     e.preventDefault();
+    if (!steers(e)) {
+      mouse(e);
+    } else if (!finger) {  // a second finger on the picture does nothing
+      finger = { id: e.pointerId, x: e.clientX, y: e.clientY, travel: 0, at: e.timeStamp,
+                 from: { x: arrow.x, y: arrow.y } };
+    }
   });
   canvas.addEventListener('pointermove', function (e) {
+    if (steers(e) && (!finger || e.pointerId !== finger.id)) return;
     // The browser hands over one move a frame; the moves in between come with
     // it, and each is a state the program must see (a fast drag paints every
     // cell it crosses).
     var moves = e.getCoalescedEvents ? e.getCoalescedEvents() : [];
     if (moves.length === 0) moves = [e];
-    for (var i = 0; i < moves.length; i++) mouse(moves[i]);
+    for (var i = 0; i < moves.length; i++) {
+      if (steers(e)) steer(moves[i]);
+      else mouse(moves[i]);
+    }
   });
-  canvas.addEventListener('pointerup', mouse);
+  canvas.addEventListener('pointerup', function (e) {
+    if (!steers(e)) {
+      mouse(e);
+    } else if (finger && e.pointerId === finger.id) {
+      if (running) tapped(e);
+      finger = null;
+    }
+  });
+  canvas.addEventListener('pointercancel', function (e) {
+    if (finger && e.pointerId === finger.id) finger = null;
+  });
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   // The page's own controls keep their keys; anywhere else on the page the keys
@@ -188,17 +309,106 @@ var ulpaPage = (function () {
   document.addEventListener('click', function (e) {
     if (running && !control(e.target) && e.target !== canvas) canvas.focus({ preventScroll: true });
   });
+  // A key for the program, named as the browser names it (KeyboardEvent.key);
+  // false when the program takes no such key.
+  function key(name, flags) {
+    if (!running) return false;
+    stringToUTF8(name, _ulpa_web_key_text(), 64);
+    if (!_ulpa_web_key(flags)) return false;
+    // T or S, when the program is not already reading the point size, starts
+    // the save: the program asks for the size until it writes the file.
+    if (!asking && /^[sStT]$/.test(name) && !(flags & 1)) {
+      asking = true;
+      showControls();
+    }
+    kick();
+    return true;
+  }
+
   document.addEventListener('keydown', function (e) {
     if (!running || e.isComposing || control(document.activeElement)) return;
-    stringToUTF8(e.key, _ulpa_web_key_text(), 64);
     var flags = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.metaKey ? 4 : 0) |
                 (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) |
                 (e.location === 3 ? 16 : 0);
-    if (_ulpa_web_key(flags)) {
-      e.preventDefault();
-      kick();
-    }
+    if (key(e.key, flags)) e.preventDefault();
   });
+
+  // The touch controls give the program nothing but what a mouse and a
+  // keyboard give it: Paint and Pick hold the left and the right button where
+  // the arrow is, Save types S, the pad types its keys one by one, End types
+  // Esc. Each leaves the keys with the canvas.
+  function hold(element, bit) {
+    element.addEventListener('pointerdown', function (e) {
+      e.preventDefault();  // no focus, no text selection, no long-press menu
+      if (!running) return;
+      element.setPointerCapture(e.pointerId);
+      element.classList.add('held');
+      held |= bit;
+      sendArrow();
+    });
+    function release() {
+      if (!(held & bit)) return;
+      element.classList.remove('held');
+      held &= ~bit;
+      sendArrow();
+    }
+    element.addEventListener('pointerup', release);
+    element.addEventListener('pointercancel', release);
+    element.addEventListener('lostpointercapture', release);
+    // From the keyboard (Enter or Space on the focused control): one click.
+    element.addEventListener('click', function (e) {
+      if (e.detail !== 0 || !running) return;
+      held |= bit;
+      sendArrow();
+      release();
+    });
+  }
+  hold(document.getElementById('paint'), 1);
+  hold(document.getElementById('pick'), 2);
+
+  function typed(name) {
+    key(name, 0);
+    canvas.focus({ preventScroll: true });
+  }
+  document.getElementById('save').addEventListener('click', function () { typed('s'); });
+  pad.addEventListener('click', function (e) {
+    var k = e.target.closest('button');
+    if (k) typed(k.getAttribute('data-key'));
+  });
+  document.getElementById('end').addEventListener('click', function () {
+    if (!running) return;
+    if (unsaved && !window.confirm('The picture has changes that were not downloaded. End the editor, and lose them?'))
+      return;
+    typed('Escape');
+  });
+  controls.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  modeButton.addEventListener('click', function () {
+    relative = !relative;
+    finger = null;
+    showControls();
+  });
+  touchButton.addEventListener('click', function () {
+    forced = !touchLayout();
+    fit();
+    showControls();
+  });
+  if (coarse.addEventListener) coarse.addEventListener('change', function () { fit(); showControls(); });
+
+  // The controls and the help as the program's state and the chosen way have them.
+  function showControls() {
+    buttonsRow.hidden = asking;
+    pad.hidden = !asking;
+    var buttons = controls.querySelectorAll('button');
+    for (var i = 0; i < buttons.length; i++) buttons[i].disabled = !running;
+    modeButton.hidden = !touchLayout();
+    modeButton.setAttribute('aria-pressed', String(!relative));
+    modeSaid.textContent = relative
+      ? 'The touchpad way is on: a finger sliding anywhere on the picture moves the arrow as far as it ' +
+        'slides, so that the tip, which paints and picks, stays in sight; a tap paints under the tip. ' +
+        'Direct touch makes the arrow jump under the finger instead.'
+      : 'Direct touch is on: the arrow jumps under the finger, and a touch paints the cell under it.';
+  }
 
   window.addEventListener('beforeunload', function (e) {
     if (!unsaved) return;
@@ -265,6 +475,7 @@ var ulpaPage = (function () {
 
   window.addEventListener('resize', fit);
   fit();
+  showControls();
   canvas.focus();
 
   // The program comes from the compilation that the page started; its
@@ -295,6 +506,7 @@ var ulpaPage = (function () {
     if (!running && ulpaLoad.hasFailed()) return;  // the cause is told already
     running = false;
     unsaved = false;  // nothing is left to download
+    showControls();
     tell('The editor stopped unexpectedly (' + what + '). Reload the page to start it again.', '', 'Reload',
          function () { location.reload(); });
   };
@@ -303,7 +515,15 @@ var ulpaPage = (function () {
     started: function () {
       if (!stats.startedAt) stats.startedAt = performance.now();
       running = true;
+      // A fresh machine: its mouse at the corner, no button down, no question.
       last = { x: -1, y: -1, buttons: -1 };
+      arrow = { x: 0, y: 0 };
+      finger = null;
+      pressed = held = 0;
+      asking = false;
+      var down = controls.querySelectorAll('.held');
+      for (var i = 0; i < down.length; i++) down[i].classList.remove('held');
+      showControls();
       notice.hidden = true;
       canvas.focus({ preventScroll: true });
     },
@@ -340,6 +560,9 @@ var ulpaPage = (function () {
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
       unsaved = false;
+      // The only file the program writes is the saved picture: the question is over.
+      asking = false;
+      showControls();
     },
     beep: function () {
       try {
@@ -362,6 +585,8 @@ var ulpaPage = (function () {
     ended: function (code, text) {
       running = false;
       unsaved = false;  // the picture has gone with the editor
+      asking = false;
+      showControls();
       tell('The editor has ended (exit code ' + code + ').', text, 'Start again', function () {
         notice.hidden = true;
         kick();

@@ -64,3 +64,90 @@ export async function showsScreen(page, dump) {
     return false;
   }
 }
+
+export const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+const BACKGROUND = 0x2a2a2a;  // the page around the picture
+export const hex = (c) => c.toString(16).padStart(6, '0');
+
+export async function started(page) {
+  await page.waitForFunction(() => window.ulpaStats && window.ulpaStats.presents > 0, null, { timeout: 15000 });
+}
+
+// The notice over the canvas, once it says something.
+export async function notice(page) {
+  await page.waitForFunction(() => {
+    const n = document.getElementById('notice');
+    return !n.hidden && n.innerText.trim() !== '' && !/Loading/.test(n.innerText);
+  }, null, { timeout: 10000 });
+  return page.locator('#notice').innerText();
+}
+
+// The colours (0xRRGGBB) of a screenshot in device pixels along each of
+// `lines`, { x, y, dx, dy, n }: n pixels from (x, y) in steps of (dx, dy).
+export async function screenshotLines(page, lines) {
+  const png = (await page.screenshot()).toString('base64');
+  return page.evaluate(async ({ png, lines }) => {
+    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const c = new OffscreenCanvas(image.width, image.height);
+    const g = c.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const d = g.getImageData(0, 0, image.width, image.height).data;
+    return lines.map(({ x, y, dx, dy, n }) => Array.from({ length: n }, (_, i) => {
+      const o = 4 * ((y + i * dy) * image.width + x + i * dx);
+      return (d[o] << 16) | (d[o + 1] << 8) | d[o + 2];
+    }));
+  }, { png, lines });
+}
+
+// The picture in device pixels: where it starts, how many device pixels it
+// covers, and `scale` device pixels a screen pixel across.
+export async function devicePicture(page) {
+  const dpr = await page.evaluate(() => window.devicePixelRatio);
+  const box = await page.evaluate(() => ulpaPage.pictureBox());
+  const width = Math.round(box.width * dpr), height = Math.round(box.height * dpr);
+  return { dpr, box, left: Math.round(box.x * dpr), top: Math.round(box.y * dpr), width, height,
+           scale: Math.round(width / 640 * 1e6) / 1e6 };
+}
+
+// A line of device pixels as runs of one colour: [[colour, length], ...].
+export function runs(line) {
+  const found = [];
+  for (const c of line) {
+    if (found.length && found[found.length - 1][0] === c) found[found.length - 1][1]++;
+    else found.push([c, 1]);
+  }
+  return found;
+}
+
+// Every swatch of the palette bar along screen row 30, each a run of its own
+// colour as wide as 40 screen pixels make (one device pixel more or less where
+// the scale is not whole), and the picture's edges sharp: the device pixels
+// just inside are the screen's colours and those just outside the page's
+// background. The scale must be whole or a whole fraction unless `nearest`
+// allows any, drawn nearest-neighbour.
+export async function crispPicture(page, what, check, { nearest = false } = {}) {
+  await page.evaluate(() => document.activeElement && document.activeElement.blur());  // no focus ring
+  const p = await devicePicture(page);
+  const w = p.width, h = p.height, k = w / 640;
+  const [row, leftIn, leftOut, rightIn, rightOut, topIn, topOut, bottomIn, bottomOut] = await screenshotLines(page, [
+    { x: p.left, y: p.top + Math.floor(30 * h / 480), dx: 1, dy: 0, n: w },
+    { x: p.left, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left - 1, y: p.top, dx: 0, dy: 1, n: h },
+    { x: p.left + w - 1, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left + w, y: p.top, dx: 0, dy: 1, n: h },
+    { x: p.left, y: p.top, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top - 1, dx: 1, dy: 0, n: w },
+    { x: p.left, y: p.top + h - 1, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top + h, dx: 1, dy: 0, n: w },
+  ]);
+  const swatches = runs(row);
+  const low = Math.floor(40 * k + 1e-9), high = Math.ceil(40 * k - 1e-9);
+  const wrong = swatches.findIndex(([c, n], i) => c !== PALETTE[i] || n < low || n > high);
+  const scaleKept = nearest || Number.isInteger(k) || Number.isInteger(1 / k);
+  check(scaleKept && swatches.length === 16 && wrong < 0,
+        `${what}: ${p.scale} device pixels a screen pixel, every swatch whole` +
+        (wrong >= 0 || swatches.length !== 16 ? ` (runs ${swatches.map(([c, n]) => hex(c) + 'x' + n).join(' ')})` : ''));
+  const blended = [...leftIn, ...rightIn, ...topIn, ...bottomIn].find((c) => !PALETTE.includes(c));
+  const outside = [...leftOut, ...rightOut, ...topOut, ...bottomOut].find((c) => c !== BACKGROUND);
+  check(blended === undefined && outside === undefined,
+        `${what}: no seam at the canvas edge${blended !== undefined ? `, ${hex(blended)} inside` : ''}` +
+        `${outside !== undefined ? `, ${hex(outside)} outside` : ''} (${JSON.stringify(p)})`);
+}

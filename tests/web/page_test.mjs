@@ -12,7 +12,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, showsScreen } from './chromium.mjs';
+import { crispPicture as crisp, devicePicture, notice, screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
 
 const [webDir, simBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
 if (process.argv.length !== 5) {
@@ -35,6 +35,7 @@ const MOUSE = [
 ];
 
 const { check, done } = checks();
+const crispPicture = (page, what) => crisp(page, what, check);
 
 // ulpa-sim with the same input: its ulpa.bas and the screens along the way.
 // The second run breaks off the prompt with Ctrl+C.
@@ -63,51 +64,6 @@ rmSync(workDir, { recursive: true, force: true });
 const simDir = join(workDir, 'sim');
 mkdirSync(simDir, { recursive: true });
 const sim = simulate(simDir);
-
-const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                 0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-const BACKGROUND = 0x2a2a2a;  // the page around the picture
-const hex = (c) => c.toString(16).padStart(6, '0');
-
-async function started(page) {
-  await page.waitForFunction(() => window.ulpaStats && window.ulpaStats.presents > 0, null, { timeout: 15000 });
-}
-
-// The notice over the canvas, once it says something.
-async function notice(page) {
-  await page.waitForFunction(() => {
-    const n = document.getElementById('notice');
-    return !n.hidden && n.innerText.trim() !== '' && !/Loading/.test(n.innerText);
-  }, null, { timeout: 10000 });
-  return page.locator('#notice').innerText();
-}
-
-// The colours (0xRRGGBB) of a screenshot in device pixels along each of
-// `lines`, { x, y, dx, dy, n }: n pixels from (x, y) in steps of (dx, dy).
-async function screenshotLines(page, lines) {
-  const png = (await page.screenshot()).toString('base64');
-  return page.evaluate(async ({ png, lines }) => {
-    const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-    const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const c = new OffscreenCanvas(image.width, image.height);
-    const g = c.getContext('2d');
-    g.drawImage(image, 0, 0);
-    const d = g.getImageData(0, 0, image.width, image.height).data;
-    return lines.map(({ x, y, dx, dy, n }) => Array.from({ length: n }, (_, i) => {
-      const o = 4 * ((y + i * dy) * image.width + x + i * dx);
-      return (d[o] << 16) | (d[o + 1] << 8) | d[o + 2];
-    }));
-  }, { png, lines });
-}
-
-// The canvas in device pixels: its edges on whole device pixels, `scale`
-// device pixels a screen pixel.
-async function devicePicture(page) {
-  const dpr = await page.evaluate(() => window.devicePixelRatio);
-  const box = await page.evaluate(() => ulpaPage.pictureBox());
-  const scale = box.width * dpr / 640;
-  return { dpr, box, left: Math.round(box.x * dpr), top: Math.round(box.y * dpr), scale: Math.round(scale * 1e6) / 1e6 };
-}
 
 // A fresh page in a context of its own; `open` goes to the page and returns
 // what the check needs.
@@ -170,31 +126,6 @@ async function loadFailures(browser) {
   }
 }
 
-// Every swatch of the palette bar along screen row 30, each device pixel the
-// swatch's colour, and the canvas edges sharp: the device pixels just inside
-// are the screen's colours and those just outside the page's background.
-async function crispPicture(page, what) {
-  await page.evaluate(() => document.activeElement && document.activeElement.blur());  // no focus ring
-  const p = await devicePicture(page);
-  const k = p.scale, w = 640 * k, h = 480 * k;
-  const [row, leftIn, leftOut, rightIn, rightOut, topIn, topOut, bottomIn, bottomOut] = await screenshotLines(page, [
-    { x: p.left, y: p.top + Math.floor(30 * k), dx: 1, dy: 0, n: w },
-    { x: p.left, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left - 1, y: p.top, dx: 0, dy: 1, n: h },
-    { x: p.left + w - 1, y: p.top, dx: 0, dy: 1, n: h }, { x: p.left + w, y: p.top, dx: 0, dy: 1, n: h },
-    { x: p.left, y: p.top, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top - 1, dx: 1, dy: 0, n: w },
-    { x: p.left, y: p.top + h - 1, dx: 1, dy: 0, n: w }, { x: p.left, y: p.top + h, dx: 1, dy: 0, n: w },
-  ]);
-  const wrongSwatch = row.findIndex((c, i) => c !== PALETTE[Math.floor(Math.floor(i / k) / 40)]);
-  check((Number.isInteger(k) || Number.isInteger(1 / k)) && wrongSwatch < 0,
-        `${what}: ${k} device pixels a screen pixel, every swatch whole` +
-        (wrongSwatch >= 0 ? ` (device pixel ${wrongSwatch} is ${hex(row[wrongSwatch])})` : ''));
-  const blended = [...leftIn, ...rightIn, ...topIn, ...bottomIn].find((c) => !PALETTE.includes(c));
-  const outside = [...leftOut, ...rightOut, ...topOut, ...bottomOut].find((c) => c !== BACKGROUND);
-  check(blended === undefined && outside === undefined,
-        `${what}: no seam at the canvas edge${blended !== undefined ? `, ${hex(blended)} inside` : ''}` +
-        `${outside !== undefined ? `, ${hex(outside)} outside` : ''} (${JSON.stringify(p)})`);
-}
-
 // What someone meets who has never seen the page.
 async function newcomer(browser) {
   // The help under the picture, all of it on screen without scrolling.
@@ -211,14 +142,19 @@ async function newcomer(browser) {
   await loadFailures(browser);
 
   // A phone: laid out at its own width, the picture whole, centred, crisp.
+  // (The touch controls are tested in phone_test.mjs.)
   await inStartedPage(browser, { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, async (page) => {
     const p = await devicePicture(page);
     const width = await page.evaluate(() => window.innerWidth);
     const margins = [p.box.x, width - p.box.x - p.box.width];
     check(width === 375 && margins[0] >= 0 && margins[1] >= 0 && Math.abs(margins[0] - margins[1]) <= 1.001,
           `a 375 px phone at ratio 3 lays the page out ${width} px wide, the picture wholly in it and centred (${margins.map((m) => m.toFixed(2)).join(' and ')} px beside it)`);
-    await crispPicture(page, 'phone at ratio 3');
-    // A finger picks colour 12 from the palette bar and paints a cell with it.
+    await crisp(page, 'phone at ratio 3', check, { nearest: true });
+    // In the direct way a finger picks colour 12 from the palette bar and
+    // paints a cell with it where it touches.
+    const mode = await page.locator('#mode').boundingBox();
+    await page.touchscreen.tap(mode.x + mode.width / 2, mode.y + mode.height / 2);
+    check(/Direct touch is on/.test(await page.locator('#touch-help').innerText()), 'the help says that direct touch is on');
     await page.touchscreen.tap(...screenPoint(p.box, 485, 20));
     await page.touchscreen.tap(...screenPoint(p.box, 105, 105));
     const painted = await page.waitForFunction(() => {
