@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <png.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +98,17 @@ std::string read_file(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool read_png(const std::filesystem::path& p, RgbImage& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, p.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.bytes.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
 }
 
 void put_file(const std::filesystem::path& p, const std::string& bytes) {

@@ -1,6 +1,7 @@
 // Running the whole program in-process on the simulated PC, for tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,6 +64,19 @@ private:
 
 std::string read_file(const std::filesystem::path& p);
 void put_file(const std::filesystem::path& p, const std::string& bytes);
+
+// A PNG file read back as 8-bit RGB, rows top first.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bytes;  // 3 a pixel
+    std::uint32_t at(int x, int y) const {
+        const std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 3];
+        return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+// False when the file is missing or not a PNG.
+bool read_png(const std::filesystem::path& p, RgbImage& out);
 
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& dir);

@@ -1,8 +1,6 @@
 // The application icon as built: every size of the theme, and at 48 x 48 (the
 // painted square, pixel for pixel) the 16 colours in their white frame with
 // the editor's arrow over them.
-#include <png.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,30 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/harness.h"
+
 namespace ulpa::test {
 namespace {
 
-struct Rgb {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t at(int x, int y) const {
-        const std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 3];
-        return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-    }
-};
-
-bool read_icon(int size, Rgb& out) {
-    const std::string path =
-        std::string(ULPA_ICON_DIR) + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/ulpa.png";
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.bytes.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
+bool read_icon(int size, RgbImage& out) {
+    return read_png(std::string(ULPA_ICON_DIR) + "/" + std::to_string(size) + "x" + std::to_string(size) +
+                        "/apps/ulpa.png",
+                    out);
 }
 
 // The default palette as the screen shows it.
@@ -44,7 +27,7 @@ constexpr std::array<std::uint32_t, 16> kColour = {
 
 TEST(Icon, EveryThemeSizeIsBuilt) {
     for (int size : {16, 32, 48, 64, 128, 256}) {
-        Rgb icon;
+        RgbImage icon;
         ASSERT_TRUE(read_icon(size, icon)) << size;
         EXPECT_EQ(icon.width, size);
         EXPECT_EQ(icon.height, size);
@@ -52,7 +35,7 @@ TEST(Icon, EveryThemeSizeIsBuilt) {
 }
 
 TEST(Icon, SixteenColoursInAWhiteFrameUnderTheArrow) {
-    Rgb icon;
+    RgbImage icon;
     ASSERT_TRUE(read_icon(48, icon));
     // The block of cells, 4 pixels in from each side; white swapped inwards
     // with magenta so that the frame does not swallow it.

@@ -4,9 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "hosts/image.h"
 #include "machine/null_host.h"
@@ -22,16 +26,23 @@ Command run_view(const std::string& args) { return run_command(std::string(ULPA_
 
 void write(const std::string& name, const std::string& text) { std::ofstream(name, std::ios::binary) << text; }
 
-// The PNG of what the picture program in `text` draws, written in-process.
-std::string expected_png(const std::string& text, int scale) {
+// Runs the picture program in `text` in-process and hands `use` the screen it drew.
+void with_drawn_screen(const std::string& text, const std::function<void(const machine::Vga&)>& use) {
     picture::PictureProgram program;
     picture::ReadError e;
     EXPECT_TRUE(picture::read_picture_program(text, program, e)) << e.text();
     machine::NullHost host;
     machine::Machine pc(host);
     viewer::run_viewer(pc, program, false);
-    std::string error;
-    EXPECT_TRUE(hosts::write_png("expected.png", pc.adapter(), scale, error)) << error;
+    use(pc.adapter());
+}
+
+// The PNG of what the picture program in `text` draws, written in-process.
+std::string expected_png(const std::string& text, int scale) {
+    with_drawn_screen(text, [&](const machine::Vga& vga) {
+        std::string error;
+        EXPECT_TRUE(hosts::write_png("expected.png", vga, scale, error)) << error;
+    });
     std::string png = read_file("expected.png");
     std::filesystem::remove("expected.png");
     return png;
@@ -134,7 +145,6 @@ TEST(ViewCli, PngIsTheDrawnScreen) {
              Case{"--png out.png", "ulpa.bas", 1},
              Case{"--png=out.png --scale 3", "ulpa.bas", 3},
              Case{"--scale=2 other.bas --png out.png", "other.bas", 2},
-             Case{"--png out.png --scale 16 ulpa.bas", "ulpa.bas", 16},
          }) {
         Command r = run_view(c.args);
         EXPECT_EQ(r.exit_code, 0) << c.args;
@@ -142,6 +152,36 @@ TEST(ViewCli, PngIsTheDrawnScreen) {
         EXPECT_EQ(read_file("out.png"), expected_png(read_file(c.file), c.scale)) << c.args;
         std::filesystem::remove("out.png");
     }
+    // The largest scale, 10240 x 7680 pixels, is read back and compared with
+    // the screen, a row of it at a time: writing the same PNG again to compare
+    // bytes would take as long as the program.
+    Command r = run_view("--png out.png --scale 16 ulpa.bas");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    RgbImage png;
+    ASSERT_TRUE(read_png("out.png", png));
+    ASSERT_EQ(png.width, machine::kScreenWidth * 16);
+    ASSERT_EQ(png.height, machine::kScreenHeight * 16);
+    with_drawn_screen(text, [&](const machine::Vga& vga) {
+        const std::size_t row_bytes = static_cast<std::size_t>(png.width) * 3;
+        std::vector<std::uint8_t> row(row_bytes);
+        for (int y = 0; y < png.height; ++y) {
+            if (y % 16 == 0) {
+                for (int x = 0; x < png.width; ++x) {
+                    const std::uint32_t c = vga.rgb(vga.at(x / 16, y / 16));
+                    row[x * 3 + 0] = static_cast<std::uint8_t>(c >> 16);
+                    row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
+                    row[x * 3 + 2] = static_cast<std::uint8_t>(c);
+                }
+            }
+            if (std::memcmp(&png.bytes[y * row_bytes], row.data(), row_bytes) != 0) {
+                int x = 0;
+                while (png.at(x, y) == vga.rgb(vga.at(x / 16, y / 16))) ++x;
+                ADD_FAILURE() << "the first pixel that differs at scale 16: (" << x << ", " << y << ")";
+                break;
+            }
+        }
+    });
 }
 
 TEST(ViewCli, ARefusedFileWritesNoPng) {
