@@ -92,7 +92,7 @@ build_deb() {
     ls build-deb/ulpa_*.deb
 }
 
-# The test command's stages: stage, stage_after, print_summary.
+# The test command's stages: stage, stage_after, stage_alongside, print_summary.
 . cmake/stages.sh
 
 build_default() {
@@ -137,6 +137,13 @@ case "${1:-}" in
         install_web_tools --all
         check_node
         jobs=$(nproc)
+        # The fuzz targets run for a fixed time each, on a core each, so they
+        # run side by side and alongside every stage after them.
+        stage "fuzz build" build fuzz
+        for seeds in fuzz/corpus/*/; do
+            target=$(basename "$seeds")
+            stage_alongside "fuzz build" "fuzz $target" run_fuzzer "$target"
+        done
         stage "web build" build web
         stage "build" build_default
         stage_after "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
@@ -146,11 +153,6 @@ case "${1:-}" in
         stage "sanitizer build" build asan
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         stage "package check" tests/package_check.sh
-        stage "fuzz build" build fuzz
-        for seeds in fuzz/corpus/*/; do
-            target=$(basename "$seeds")
-            stage_after "fuzz build" "fuzz $target" run_fuzzer "$target"
-        done
         print_summary
         exit $FAILED
         ;;

@@ -1,4 +1,5 @@
 # The set-up script itself: what it says before it installs or builds anything.
 add_test(NAME build_sh.node_version COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/build_sh_node_test.sh)
-# How the test command's stages run on after a failure and are summed up.
+# How the test command's stages run on after a failure, run alongside each
+# other and are summed up.
 add_test(NAME build_sh.stages COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/stages_test.sh)
