@@ -76,6 +76,9 @@ TEST(ReadPictureProgram, PointSizeInEveryFormTheEditorWrites) {
 // Whatever single the editor's number text writes, the reader takes it and
 // gets the value that the text stands for.
 TEST(ReadPictureProgram, PointSizeOfAnyNumberText) {
+    // The program is written once, with a mark where each size goes.
+    const std::string marked = program_text("@");
+    const std::size_t mark = marked.find('@');
     std::mt19937 random(20261224);
     int tried = 0;
     while (tried < 3000) {
@@ -85,7 +88,8 @@ TEST(ReadPictureProgram, PointSizeOfAnyNumberText) {
         const auto text = runtime::number_text(v);
         PictureProgram p;
         ReadError e;
-        ASSERT_TRUE(picture::read_picture_program(program_text(text.view()), p, e))
+        const std::string program = std::string(marked).replace(mark, 1, text.view());
+        ASSERT_TRUE(picture::read_picture_program(program, p, e))
             << "\"" << text.view() << "\": " << e.text();
         EXPECT_EQ(p.point_size, runtime::parse_number(text.view()).value) << text.view();
         // Seven digits come back within half a unit of the seventh.
