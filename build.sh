@@ -148,11 +148,14 @@ case "${1:-}" in
         stage "build" build_default
         stage_after "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
         stage_after "web build,build" "page" page_test
+        # Two builds from clones of the last commit and lintian, which
+        # spends its time on one core: beside the sanitizer build there is
+        # room for it.
+        stage_alongside "" "package check" tests/package_check.sh
         # The same tests again under AddressSanitizer and
         # UndefinedBehaviorSanitizer; any report fails them.
         stage "sanitizer build" build asan
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
-        stage "package check" tests/package_check.sh
         print_summary
         exit $FAILED
         ;;
