@@ -16,12 +16,16 @@ constexpr char kUsage[] =
     "back to FILE.\n"
     "\n"
     "Options:\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "  --          end of the options: FILE may begin with -\n"
+    "  --record SCRIPT  write the session to SCRIPT as it goes, as an ulpa-sim\n"
+    "                   script that replays it: to show how a picture was made,\n"
+    "                   or to report a fault with the input that shows it\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of the options: FILE may begin with -\n"
     "\n"
     "Exit status: 0 when the editor ended normally; 255 after a failure report;\n"
-    "2 for a bad command line or a FILE that is missing, unreadable or refused.\n";
+    "2 for a bad command line, a FILE that is missing, unreadable or refused, or\n"
+    "a SCRIPT that cannot be written.\n";
 
 }  // namespace
 
@@ -33,7 +37,14 @@ bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, in
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            const LongOption option(arg);
+            LongOption option(arg);
+            if (option.name == "--record") {
+                if (line.record) return refuse("--record given twice");
+                if (!option.take_value(argc, argv, i) || option.value.empty())
+                    return refuse("--record needs a file name");
+                line.record = option.value;
+                continue;
+            }
             if (option.has_value && (option.name == "--help" || option.name == "--version"))
                 return refuse(option.name + " takes no value");
             if (option.name == "--help") return answered(exit_code, kUsage);

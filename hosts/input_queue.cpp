@@ -1,5 +1,7 @@
 #include "hosts/input_queue.h"
 
+#include "hosts/recorder.h"
+
 namespace ulpa::hosts {
 
 void InputQueue::push(const Entry& e) {
@@ -12,6 +14,11 @@ InputQueue::Entry InputQueue::pop() {
     head_ = (head_ + 1) % kCapacity;
     --size_;
     return e;
+}
+
+void InputQueue::type(Machine& pc, KeyPair k) {
+    type_key(pc, k);
+    if (recorder_) recorder_->key(k);
 }
 
 void InputQueue::mouse(MouseState m) {
@@ -34,20 +41,20 @@ void InputQueue::key(KeyPair k) {
 
 InputQueue::Taken InputQueue::take(Machine& pc, MouseState& sample) {
     Taken t;
-    if (size_ == 0) {
-        if (lost_) {
-            lost_ = false;
-            sample = latest_;
-            t.mouse = true;
-        }
-        return t;
-    }
-    if (!at(0).is_key) {
+    if (size_ == 0 && lost_) {
+        lost_ = false;
+        sample = latest_;
+        t.mouse = true;
+    } else if (size_ > 0 && !at(0).is_key) {
         sample = pop().mouse;
         t.mouse = true;
     }
+    if (t.mouse) {
+        move_mouse(pc, sample.x, sample.y, sample.buttons);
+        if (recorder_) recorder_->mouse(sample);
+    }
     while (size_ > 0 && at(0).is_key && !key_buffer_full(pc)) {
-        type_key(pc, pop().key);
+        type(pc, pop().key);
         t.keys = true;
     }
     return t;
@@ -59,7 +66,7 @@ void InputQueue::collapse(Machine& pc) {
     while (size_ > 0 && !(at(0).is_key && key_buffer_full(pc))) {
         Entry e = pop();
         if (e.is_key)
-            type_key(pc, e.key);
+            type(pc, e.key);
         else
             had_mouse = true;
     }

@@ -9,6 +9,9 @@
 // program does not read the mouse (it waits for a key), the mouse states
 // collapse to the latest one.
 //
+// What the queue hands the machine is what a recording of the session notes
+// (recorder.h), so it is noted here, as it is handed over.
+//
 // Fixed capacity; nothing is allocated per event.
 #pragma once
 
@@ -20,6 +23,8 @@
 #include "hosts/seam.h"
 
 namespace ulpa::hosts {
+
+class Recorder;
 
 struct MouseState {
     int x = 0, y = 0;
@@ -44,7 +49,7 @@ public:
     };
     // The program reads the mouse. Keys at the front go into the keyboard buffer and no new
     // mouse state is given (the program sees them with the sample it already
-    // has); otherwise the oldest mouse state goes into `sample`, and the keys
+    // has); otherwise the oldest mouse state goes to the machine's mouse and into `sample`, and the keys
     // that followed it, up to the next mouse state, into the keyboard buffer. Keys that find
     // the buffer full wait here, in order, until the program has taken some.
     Taken take(Machine& pc, MouseState& sample);
@@ -54,6 +59,11 @@ public:
     void collapse(Machine& pc);
 
     bool empty() const { return size_ == 0 && !lost_; }
+
+    // Every mouse state and key handed to the machine from now on goes to
+    // `recorder` too (null: to none).
+    void record_to(Recorder* recorder) { recorder_ = recorder; }
+    Recorder* recorder() const { return recorder_; }
     std::size_t size() const { return size_; }
 
 private:
@@ -65,11 +75,13 @@ private:
     Entry& at(std::size_t i) { return ring_[(head_ + i) % kCapacity]; }
     void push(const Entry& e);
     Entry pop();
+    void type(Machine& pc, KeyPair k);
 
     std::array<Entry, kCapacity> ring_{};
     std::size_t head_ = 0, size_ = 0;
     MouseState latest_;   // the newest mouse state ever queued
     bool lost_ = false;   // a mouse state was dropped: give `latest_` once the queue drains
+    Recorder* recorder_ = nullptr;
 };
 
 }  // namespace ulpa::hosts

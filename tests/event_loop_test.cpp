@@ -167,8 +167,7 @@ public:
             case machine::Need::MouseSample: {
                 if (queue_.empty() && !machine::keys_waiting(pc)) next_in_the_loop();
                 hosts::MouseState sample;
-                if (queue_.take(pc, sample).mouse)
-                    machine::move_mouse(pc, sample.x, sample.y, sample.buttons);
+                queue_.take(pc, sample);
                 break;
             }
             case machine::Need::Key:

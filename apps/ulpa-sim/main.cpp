@@ -62,6 +62,17 @@ int main(int argc, char** argv) {
     }
 
     sim::SimHost host(*script, line.options, stdout);
+    // A recorded session names the picture it started with in its first line.
+    try {
+        if (auto picture = host.script_picture()) {
+            if (line.open_path) return script_error(0, "the script opens a picture of its own; --open cannot be given with it");
+            start.picture = ulpa::hosts::open_start_picture("ulpa-sim", *picture);
+            if (!start.picture) return 2;
+            start.save_file = *picture;
+        }
+    } catch (const sim::ScriptFailed& f) {
+        return script_error(f.error.line, f.error.message);
+    }
     Machine pc(host, sim::fitting_for(line.options));
     int code = 0;
     try {

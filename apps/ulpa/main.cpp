@@ -3,14 +3,19 @@
 // Without FILE the canvas starts black and the picture is saved as ulpa.bas in
 // the current directory; with FILE the editor starts with the picture saved
 // there and saves back to it. FILE is read, and refused, before any window
-// opens.
+// opens. With --record SCRIPT the session goes to SCRIPT as it is made.
 #include <filesystem>
+#include <iostream>
+#include <optional>
+#include <system_error>
 
 #include "apps/ulpa_cli.h"
 #include "editor/start.h"
 #include "hosts/picture_file.h"
 #include "machine/machine.h"
+#include "hosts/recorder.h"
 #include "hosts/sdl/sdl_host.h"
+#include "ulpa_version.h"
 
 int main(int argc, char** argv) {
     ulpa::apps::EditorCommandLine line;
@@ -23,8 +28,26 @@ int main(int argc, char** argv) {
         start.save_file = *line.file;
     }
 
+    ulpa::hosts::FileScript script;
+    std::optional<ulpa::hosts::Recorder> recorder;
+    if (line.record) {
+        // The recording must not take the place of the picture it starts with.
+        std::error_code same_error;
+        if (line.file && std::filesystem::equivalent(*line.record, *line.file, same_error)) {
+            std::cerr << "ulpa: --record " << *line.record << " would overwrite the picture " << *line.file << "\n";
+            return 2;
+        }
+        std::string error;
+        if (!script.open(*line.record, error)) {
+            std::cerr << "ulpa: cannot write the recording " << *line.record << ": " << error << "\n";
+            return 2;
+        }
+        recorder.emplace(script, "ulpa " ULPA_VERSION, line.file);
+    }
+
     ulpa::hosts::sdl::SdlHost host;
     if (line.file) host.set_title(std::filesystem::path(*line.file).filename().string() + " - ulpa");
+    if (recorder) host.record_to(&*recorder);
     ulpa::machine::Machine pc(host);
     return ulpa::editor::run(pc, start);
 }

@@ -119,7 +119,10 @@ void SdlHost::close_window() {
     window_ = nullptr;
 }
 
-void SdlHost::close_display(const Machine&) { close_window(); }
+void SdlHost::close_display(const Machine&) {
+    if (Recorder* recorder = queue_.recorder()) recorder->flush();
+    close_window();
+}
 
 void SdlHost::console_out(std::uint8_t byte) {
     if (byte == 7) return;  // the bell is a sound, not text
@@ -228,16 +231,23 @@ void SdlHost::input(Machine& pc, Need need) {
         if (need == Need::Key) throw HostQuit{};
         return;
     }
-    switch (need) {
-        case Need::MouseSample:
-            input_mouse(pc);
-            break;
-        case Need::Key:
-            input_key(pc);
-            break;
-        case Need::Pause:
-            input_pause(pc);
-            break;
+    Recorder* const recorder = queue_.recorder();
+    try {
+        switch (need) {
+            case Need::MouseSample:
+                input_mouse(pc);
+                if (recorder) recorder->pass();
+                break;
+            case Need::Key:
+                input_key(pc);
+                break;
+            case Need::Pause:
+                input_pause(pc);
+                break;
+        }
+    } catch (const HostQuit&) {
+        if (recorder) recorder->close();
+        throw;
     }
 }
 
@@ -247,7 +257,6 @@ void SdlHost::input_mouse(Machine& pc) {
         if (quit_) throw HostQuit{};
         MouseState sample;
         const InputQueue::Taken taken = queue_.take(pc, sample);
-        if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
         // Busy, or keys typed earlier still wait for the loop to poll them:
         // keep the loop running and show its work once per frame.
         if (taken.any() || keys_waiting(pc)) {
@@ -255,7 +264,9 @@ void SdlHost::input_mouse(Machine& pc) {
             return;
         }
         // Nothing new. Show what the program drew, then sleep until something
-        // happens: the loop would only draw the same again.
+        // happens: the loop would only draw the same again. The record is
+        // whole up to here, should the program never wake.
+        if (Recorder* recorder = queue_.recorder()) recorder->flush();
         const int idle = tone_playing_ ? kToneWaitMs : kIdleWaitMs;
         if (!stale(video(pc))) {
             wait(idle);
@@ -275,6 +286,7 @@ void SdlHost::input_key(Machine& pc) {
         if (stale(video(pc))) present(pc);
         if (keys_waiting(pc)) return;
         if (quit_) throw HostQuit{};
+        if (Recorder* recorder = queue_.recorder()) recorder->flush();
         wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
         queue_.collapse(pc);
     }

@@ -14,6 +14,7 @@
 #include "hosts/seam.h"
 #include "hosts/posix_files.h"
 #include "hosts/input_queue.h"
+#include "hosts/recorder.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/surface_screen.h"
 
@@ -29,6 +30,8 @@ public:
 
     // A window title other than the program's name; call before the program runs.
     void set_title(std::string title) { title_ = std::move(title); }
+    // Notes the session in `recorder` (recorder.h); call before the program runs.
+    void record_to(Recorder* recorder) { queue_.record_to(recorder); }
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;

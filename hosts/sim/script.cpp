@@ -5,6 +5,7 @@
 #include "machine/cp437.h"
 #include "machine/keys.h"
 #include "hosts/seam.h"
+#include "hosts/script_text.h"
 
 namespace ulpa::hosts::sim {
 
@@ -73,40 +74,13 @@ bool read_line(std::istream& in, std::string& line, bool& too_long) {
     return any;
 }
 
-bool prints_as_nothing(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
-
 }  // namespace
 
-std::string printable(std::string_view bytes) {
-    std::string out;
-    while (!bytes.empty()) {
-        std::string_view rest = bytes;
-        char32_t c = 0;
-        next_utf8(rest, c);
-        const std::string_view one = bytes.substr(0, bytes.size() - rest.size());
-        // next_utf8 gives U+FFFD for a byte that starts no character.
-        const bool shown = !prints_as_nothing(c) && !(c == 0xFFFD && one != "\xEF\xBF\xBD") && one != "\\";
-        if (shown) {
-            out += one;
-        } else if (one == "\\") {
-            out += "\\\\";
-        } else {
-            static constexpr char kHex[] = "0123456789abcdef";
-            for (unsigned char b : one) {
-                out += "\\x";
-                out += kHex[b >> 4];
-                out += kHex[b & 15];
-            }
-        }
-        bytes = rest;
-    }
-    return out;
-}
-
 const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error) {
+    if (input.held) {
+        input.held = false;
+        return &input.command;
+    }
     std::string& text = input.buffer;
     bool too_long = false;
     while (!error && read_line(*input.in, text, too_long)) {
@@ -120,6 +94,7 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
         auto w = words(line);
         if (w.empty() || w[0][0] == '#') continue;
         // Filled in place, so that its key list keeps the room it has.
+        ++input.commands;
         Command& cmd = input.command;
         cmd.keys.clear();
         cmd.file.clear();
@@ -172,6 +147,24 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
                 else
                     cmd.keys.push_back(key_for_char(static_cast<std::uint8_t>(code)));
             }
+        } else if (name == "open") {
+            cmd.kind = Command::Kind::Open;
+            // The rest of the line after one blank, as `type` takes it: a file
+            // name may hold blanks, and its other bytes are escaped.
+            const auto at = line.find("open") + 4;
+            const auto name_text = at < line.size() ? line.substr(at + 1) : std::string_view{};
+            if (input.commands > 1) {
+                bad("open names the picture to start with: it must be the script's first command");
+            } else if (name_text.empty()) {
+                bad("open takes a file name");
+            } else if (auto file = read_file_name(name_text)) {
+                cmd.file = *file;
+            } else {
+                bad("open: a backslash in the file name must start \\\\ or \\xNN");
+            }
+        } else if (name == "close") {
+            cmd.kind = Command::Kind::Close;
+            if (w.size() != 1) bad("close takes nothing");
         } else if (name == "shot" || name == "dump") {
             cmd.kind = name == "shot" ? Command::Kind::Shot : Command::Kind::Dump;
             if (w.size() != 2)
@@ -184,6 +177,14 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
         if (!error) return &cmd;
     }
     return nullptr;
+}
+
+std::optional<std::string> read_header(ScriptInput& input, std::optional<ScriptError>& error) {
+    const Command* first = parse_script(input, error);
+    if (!first) return std::nullopt;
+    if (first->kind == Command::Kind::Open) return first->file;
+    input.held = true;
+    return std::nullopt;
 }
 
 std::optional<ScriptError> check_script(std::istream& in) {

@@ -10,17 +10,18 @@
 
 #include "machine/host.h"
 #include "hosts/seam.h"
+#include "hosts/script_text.h"
 
 namespace ulpa::hosts::sim {
 
 struct Command {
-    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump } kind = Kind::Pass;
+    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump, Open, Close } kind = Kind::Pass;
     int line = 0;
     int x = 0, y = 0;
     std::uint16_t buttons = 0;
     long long count = 0;         // pass
     std::vector<KeyPair> keys;   // key, type
-    std::string file;            // shot, dump
+    std::string file;            // shot, dump, open
 };
 
 struct ScriptError {
@@ -33,6 +34,8 @@ struct ScriptInput {
     explicit ScriptInput(std::istream& in) : in(&in) {}
     std::istream* in;
     int line = 0;        // lines read so far
+    int commands = 0;    // commands read so far, good or bad
+    bool held = false;   // `command` was read ahead and is still to run
     std::string buffer;  // the line being read, kept to be used again
     Command command;     // the last command read
 };
@@ -48,8 +51,12 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
 // Reads the whole script without running it: the first bad line, or nothing.
 std::optional<ScriptError> check_script(std::istream& in);
 
-// The bytes as a message may show them: control characters, bytes that are
-// not UTF-8 and characters that print as nothing become \xNN escapes.
-std::string printable(std::string_view bytes);
+// The bytes of the script as messages show them.
+using hosts::printable;
+
+// The picture that the script's first command, `open FILE`, names, read ahead
+// before the program starts: none when the script has none (the command read
+// is then held for the first input), and none with `error` set at a bad line.
+std::optional<std::string> read_header(ScriptInput& input, std::optional<ScriptError>& error);
 
 }  // namespace ulpa::hosts::sim

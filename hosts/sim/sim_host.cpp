@@ -14,6 +14,13 @@ machine::Fitting fitting_for(const Options& options) {
     return {.mouse_driver = !options.no_mouse, .mode12 = !options.no_vga, .unlimited_keys = true};
 }
 
+std::optional<std::string> SimHost::script_picture() {
+    std::optional<ScriptError> bad;
+    auto picture = read_header(script_, bad);
+    if (bad) throw ScriptFailed{*bad};
+    return picture;
+}
+
 bool SimHost::open_display(Machine&) { return true; }
 
 void SimHost::close_display(const Machine& pc) {
@@ -47,11 +54,20 @@ bool SimHost::step(Machine& pc, Need need) {
         case Command::Kind::Dump:
             if (!write_dump(c.file, video(pc), error)) throw OutputFailed{c.line, error};
             break;
+        case Command::Kind::Open:
+            throw ScriptFailed{{c.line, "open: the picture is opened before the program starts, not now"}};
+        case Command::Kind::Close:
+            // As the window's close button: the program ends at this input,
+            // and at any it asks for after.
+            closed_ = true;
+            throw HostQuit{};
     }
     return true;
 }
 
 void SimHost::input(Machine& pc, Need need) {
+    // A closed window still pauses at the end; it only answers no more.
+    if (closed_ && need != Need::Pause) throw HostQuit{};
     switch (need) {
         case Need::MouseSample:
             while (samples_ == 0)

@@ -43,6 +43,10 @@ public:
     // The script is read as the program asks for input; it must outlive the host.
     SimHost(std::istream& script, Options options, std::FILE* transcript);
 
+    // The picture that the script's first line, `open FILE`, names; read
+    // before the program starts. Throws ScriptFailed at a bad first command.
+    std::optional<std::string> script_picture();
+
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
@@ -62,6 +66,7 @@ private:
 
     ScriptInput script_;
     long long samples_ = 0;  // granted by pass, not yet taken
+    bool closed_ = false;    // the script closed the host
     Options options_;
     std::FILE* transcript_;  // may be null
     bool keep_ = false;

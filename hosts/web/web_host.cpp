@@ -48,18 +48,28 @@ bool WebHost::open_display(Machine&) {
 }
 
 void WebHost::close_display(const Machine&) {
+    if (Recorder* recorder = queue_.recorder()) recorder->flush();
     page_.blank();
     shown_ = false;
 }
 
 bool WebHost::take(Machine& pc) {
     MouseState sample;
-    const InputQueue::Taken taken = queue_.take(pc, sample);
-    if (taken.mouse) move_mouse(pc, sample.x, sample.y, sample.buttons);
-    return taken.any();
+    return queue_.take(pc, sample).any();
 }
 
 void WebHost::input(Machine& pc, Need need) {
+    Recorder* const recorder = queue_.recorder();
+    try {
+        input_for(pc, need);
+    } catch (const HostQuit&) {
+        if (recorder) recorder->close();
+        throw;
+    }
+    if (recorder && need == Need::MouseSample) recorder->pass();
+}
+
+void WebHost::input_for(Machine& pc, Need need) {
     if (quit_) throw HostQuit{};
     switch (need) {
         case Need::MouseSample:

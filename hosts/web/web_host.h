@@ -21,6 +21,7 @@
 #include "machine/host.h"
 #include "hosts/seam.h"
 #include "hosts/input_queue.h"
+#include "hosts/recorder.h"
 
 namespace ulpa::hosts::web {
 
@@ -59,6 +60,8 @@ public:
     void key(KeyPair k) { queue_.key(k); }
     // The program ends at its next input, as on Esc: the page starts another.
     void quit() { quit_ = true; }
+    // Notes the session in `recorder` (recorder.h); call before the program runs.
+    void record_to(Recorder* recorder) { queue_.record_to(recorder); }
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
@@ -84,6 +87,7 @@ private:
     File* file(int handle);
     // The next queued input into the machine; false when none was queued.
     bool take(Machine& pc);
+    void input_for(Machine& pc, Need need);
 
     static constexpr int kFirstHandle = 5;  // 0..4 are DOS's own devices
 

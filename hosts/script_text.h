@@ -1,0 +1,34 @@
+// How the script language of ulpa-sim writes what is not a plain word: keys,
+// file names, and script bytes in messages. The script runner reads it, the
+// recorder writes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/host.h"
+#include "hosts/seam.h"
+
+namespace ulpa::hosts {
+
+// The bytes as a message may show them: control characters, bytes that are
+// not UTF-8 and characters that print as nothing become \xNN escapes, a
+// backslash two.
+std::string printable(std::string_view bytes);
+
+// A file name as an `open` line holds it: printable, and a blank at either end
+// as \x20 too, so that no editor's trimming changes the name. Any byte string
+// comes back whole from read_file_name, and none can end the line.
+std::string script_file_name(std::string_view name);
+
+// The name that script_file_name wrote: \\ a backslash, \xNN the byte NN (two
+// hexadecimal digits), every other byte itself. Null for another escape.
+std::optional<std::string> read_file_name(std::string_view text);
+
+// A key as a script names it: `key Esc`, `key a`, `key ä`, or `key code A S`
+// for a pair that no name gives (a key with Ctrl, Alt or Shift that the
+// names do not cover), so that every pair replays as it was typed.
+std::string script_key(KeyPair k);
+
+}  // namespace ulpa::hosts
