@@ -35,3 +35,12 @@ add_test(NAME window.same_as_sim
     $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>
     ${CMAKE_CURRENT_BINARY_DIR}/window)
 set_tests_properties(window.same_as_sim PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# Sessions recorded in the window, replayed by ulpa-sim.
+foreach(case session open kill close)
+  add_test(NAME window.record_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/record_test.sh ${case}
+      $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>
+      ${CMAKE_CURRENT_BINARY_DIR}/window $<TARGET_FILE:x_close>)
+  set_tests_properties(window.record_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

@@ -1,12 +1,16 @@
 // Compares a screenshot of the window's picture with the simulator's shot of
 // the same input, pixel for pixel: every window pixel (x, y) must have the
 // colour of shot pixel (x / scale, y / scale), the scale being the ratio of
-// their widths. Prints how many differ and where the first is.
+// their widths. Prints how many differ and where the first is. SHOT may be a
+// screen dump instead (ulpa-sim's dump, or --final-dump: a hexadecimal colour
+// index a pixel), seen through the palette the editor keeps.
 //
-//   shot_compare WINDOW.png SHOT.png
+//   shot_compare WINDOW.png SHOT.png|SCREEN.txt
 #include <png.h>
 
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -27,6 +31,29 @@ bool load(const char* path, Image& out) {
     return png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
 }
 
+// A dump of 480 lines of 640 digits through the default palette.
+bool load_dump(const char* path, Image& out) {
+    static constexpr unsigned kPalette[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                                              0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                                              0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+    std::ifstream in(path);
+    out.width = 640;
+    out.height = 480;
+    out.rgb.clear();
+    std::string line;
+    for (png_uint_32 y = 0; y < out.height; ++y) {
+        if (!std::getline(in, line) || line.size() != out.width) return false;
+        for (char c : line) {
+            const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (v < 0) return false;
+            for (int shift : {16, 8, 0}) out.rgb.push_back(static_cast<png_byte>(kPalette[v] >> shift));
+        }
+    }
+    return true;
+}
+
+bool is_png(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,7 +62,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Image window, shot;
-    if (!load(argv[1], window) || !load(argv[2], shot)) {
+    if (!load(argv[1], window) || !(is_png(argv[2]) ? load(argv[2], shot) : load_dump(argv[2], shot))) {
         std::fprintf(stderr, "shot_compare: cannot read %s or %s\n", argv[1], argv[2]);
         return 2;
     }
