@@ -27,3 +27,11 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
       ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
   set_tests_properties(web.phone PROPERTIES TIMEOUT 120)
 endif()
+
+# A session recorded on the page, replayed by ulpa-sim.
+if(ULPA_WEB_DIR AND TARGET ulpa-sim)
+  add_test(NAME web.record
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/record_test.mjs
+      ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-record)
+  set_tests_properties(web.record PROPERTIES TIMEOUT 120)
+endif()

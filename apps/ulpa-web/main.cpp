@@ -3,19 +3,26 @@
 // The page can hand over a saved picture (its Open control, or a file dropped
 // on it): the file is read as ulpa-view --check reads it, and an accepted one
 // starts the editor again with that picture, saving under the file's name.
+//
+// Every run is recorded as an ulpa-sim script that replays it; the page's
+// Save session control downloads the run so far (or the last one, once it
+// has ended).
 #include <emscripten.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "editor/start.h"
 #include "machine/machine.h"
+#include "hosts/recorder.h"
 #include "hosts/web/browser_page.h"
 #include "hosts/web/web_host.h"
 #include "picture/reader.h"
+#include "ulpa_version.h"
 
 namespace {
 
@@ -34,6 +41,10 @@ bool open_requested = false;
 
 std::string refusal;
 hosts::web::WebHost* running = nullptr;
+
+// The recording of the run going on, or of the last one.
+std::unique_ptr<hosts::TextScript> recording;
+std::unique_ptr<hosts::Recorder> recorder;
 
 }  // namespace
 
@@ -60,6 +71,17 @@ EMSCRIPTEN_KEEPALIVE const char* ulpa_web_check_file(int size) {
 
 // Starts the editor again with the picture last accepted; the page then
 // wakes the program.
+// The recording so far, its passes counted up to now written out; its size
+// in bytes from ulpa_web_recording_size.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_recording() {
+    if (!recorder) return "";
+    recorder->flush();
+    return recording->text().c_str();
+}
+EMSCRIPTEN_KEEPALIVE int ulpa_web_recording_size() {
+    return recording ? static_cast<int>(recording->text().size()) : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     if (!checked_ready) return;
     open_requested = true;
@@ -85,6 +107,12 @@ int main() {
             checked_ready = false;
         }
         auto host = std::make_unique<web::WebHost>(page);
+        recorder.reset();
+        recording = std::make_unique<hosts::TextScript>();
+        // The header names the picture this run starts with, if any.
+        const auto opened = start.picture ? std::optional<std::string>(start.save_file) : std::nullopt;
+        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, opened);
+        host->record_to(recorder.get());
         auto pc = std::make_unique<Machine>(*host);
         running = host.get();
         const int code = editor::run(*pc, start);

@@ -462,6 +462,27 @@ var ulpaPage = (function () {
     if (e.dataTransfer.files.length) openPicture(e.dataTransfer.files[0]);
   });
 
+  // The session as an ulpa-sim script: everything the editor was handed
+  // since it started, at the pass it took it, which ulpa-sim replays to the
+  // same pixels and files. For showing how a picture was made, or a fault
+  // with the exact input that shows it. Offered like a saved picture, and
+  // like one it changes nothing in the editor.
+  function saveSession() {
+    var text = _ulpa_web_recording();  // writes out the passes up to now first
+    var size = _ulpa_web_recording_size();
+    var url = URL.createObjectURL(new Blob([HEAPU8.slice(text, text + size)], { type: 'text/plain' }));
+    var a = document.createElement('a');
+    a.href = url;
+    a.download = 'ulpa-session.txt';
+    a.style.display = 'none';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+    if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
+  }
+  document.getElementById('record').addEventListener('click', saveSession);
+
   function tell(text, reportText, button, onclick) {
     message.textContent = text;
     report.textContent = reportText || '';
