@@ -1,0 +1,227 @@
+// Recorded sessions as ulpa-sim scripts: how keys and file names are written
+// so that every one reads back as it was, the header and the close that a
+// recording adds to the script language, and sessions recorded in the window
+// and on the page (tests/data/recordings), each replayed to its final shot.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/input_queue.h"
+#include "hosts/recorder.h"
+#include "hosts/script_text.h"
+#include "hosts/sim/script.h"
+#include "machine/keys.h"
+#include "runtime/program.h"
+#include "tests/harness.h"
+
+namespace ulpa::test {
+namespace {
+
+using ScriptCommand = hosts::sim::Command;
+using machine::KeyPair;
+
+// The commands of a script, or the first error as "line N: message".
+std::vector<ScriptCommand> parse_all(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    hosts::sim::ScriptInput input(in);
+    std::optional<hosts::sim::ScriptError> bad;
+    std::vector<ScriptCommand> out;
+    while (const ScriptCommand* c = hosts::sim::parse_script(input, bad)) out.push_back(*c);
+    if (bad) error = "line " + std::to_string(bad->line) + ": " + bad->message;
+    return out;
+}
+
+TEST(Recording, EveryKeyPairReadsBackAsItWasTyped) {
+    const KeyPair pairs[] = {
+        {27, 1},   {13, 28},  {8, 14},   {0, 72},   {0, 134},  {3, 46},  {0, 0},    // named keys
+        {'a', 30}, {'A', 30}, {'#', 4},  {0x84, 40}, {'\\', 43},                   // characters
+        {26, 44},  {25, 21},  {0, 45},   {224, 72}, {'a', 0},  {'5', 76},          // Ctrl+Z, Ctrl+Y, Alt+X, grey Up, ...
+        {0x84, 0}, {32, 0},   {255, 0},  {127, 14}, {224, 0},  {10, 28},           // ... pairs no name gives
+    };
+    for (KeyPair k : pairs) {
+        const std::string line = hosts::script_key(k);
+        std::string error;
+        const auto commands = parse_all(line + "\n", error);
+        ASSERT_EQ(error, "") << line;
+        ASSERT_EQ(commands.size(), 1u) << line;
+        ASSERT_EQ(commands[0].keys.size(), 1u) << line;
+        EXPECT_EQ(commands[0].keys[0], k) << line << " reads back as " << int(commands[0].keys[0].ch) << " "
+                                          << int(commands[0].keys[0].scan);
+    }
+    EXPECT_EQ(hosts::script_key({27, 1}), "key Esc");
+    EXPECT_EQ(hosts::script_key({'a', 30}), "key a");
+    EXPECT_EQ(hosts::script_key({26, 44}), "key code 26 44");
+}
+
+TEST(Recording, EveryFileNameReadsBackWholeFromOneLine) {
+    const std::string names[] = {
+        "cat.bas", "my pic.bas", "pictures/cat.bas", " lead.bas", "trail.bas  ", "a\\b.bas", "\\x41.bas",
+        "two\nlines.bas", "cr\r", "tab\t.bas", std::string("nul\0.bas", 8), "\xff\xfe.bas", "k\xc3\xa4t.bas",
+        "#not a comment", "open", "\xe2\x80\x8b" "hidden.bas",
+    };
+    for (const std::string& name : names) {
+        const std::string text = hosts::script_file_name(name);
+        EXPECT_EQ(text.find_first_of("\n\r"), std::string::npos) << text;
+        std::string error;
+        const auto commands = parse_all("open " + text + "\nkey Esc\n", error);
+        ASSERT_EQ(error, "") << text;
+        ASSERT_EQ(commands.size(), 2u) << text;
+        EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::Open);
+        EXPECT_EQ(commands[0].file, name) << text;
+    }
+    EXPECT_EQ(hosts::script_file_name("my pic\\1.bas"), "my pic\\\\1.bas");
+    EXPECT_EQ(hosts::script_file_name(" a "), "\\x20a\\x20");
+}
+
+TEST(Recording, OpenAndCloseAreCheckedLikeEveryCommand) {
+    const struct {
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {"# a comment first\n\nopen cat.bas\npass\n", ""},
+        {"mouse 1 1\nopen cat.bas\n", "line 2: open names the picture to start with: it must be the script's first command"},
+        {"open\n", "line 1: open takes a file name"},
+        {"open a\\qb\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
+        {"open a\\x4\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
+        {"close\n", ""},
+        {"close now\n", "line 1: close takes nothing"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        parse_all(c.script, error);
+        EXPECT_EQ(error, c.error) << c.script;
+    }
+}
+
+// The recorder's script for what a host hands over, read as ulpa-sim reads it.
+TEST(Recording, PassesAreCountedBetweenWhatWasHandedOver) {
+    hosts::TextScript text;
+    hosts::Recorder r(text, "ulpa 9.9", std::string("my cat.bas"));
+    r.pass();
+    r.pass();
+    r.mouse({100, 100, 1});
+    r.pass();
+    r.mouse({100, 100, 1});  // no change: no line
+    r.pass();
+    r.key({'s', 31});
+    r.pass();
+    r.flush();
+    r.key({'5', 6});  // at the prompt: no pass between
+    r.key({13, 28});
+    r.pass();
+    r.close();
+    r.key({27, 1});  // nothing after the close
+    r.pass();
+    r.flush();
+    EXPECT_EQ(text.text(),
+              "# recorded by ulpa 9.9; replay it with ulpa-sim\n"
+              "open my cat.bas\n"
+              "pass 2\nmouse 100 100 1\npass 2\nkey s\npass\nkey 5\nkey Enter\npass\nclose\n");
+}
+
+// A host's queue notes what it hands the machine, and only that.
+TEST(Recording, TheQueueNotesWhatReachesTheMachine) {
+    hosts::TextScript text;
+    hosts::Recorder r(text, "test", std::nullopt);
+    hosts::InputQueue q;
+    q.record_to(&r);
+    q.mouse({5, 6, 0});
+    q.key({'s', 31});
+    q.mouse({7, 8, 1});
+    auto run = run_in_graphics_mode([&] {
+        auto& pc = runtime::pc();
+        hosts::MouseState sample;
+        q.take(pc, sample);
+        r.pass();
+        q.collapse(pc);
+        r.flush();
+    });
+    EXPECT_EQ(text.text(), "# recorded by test; replay it with ulpa-sim\nmouse 5 6 0\nkey s\npass\n");
+}
+
+// ulpa-sim with a recording's header and its close.
+TEST(Recording, TheHeaderOpensThePictureAndCloseEndsTheProgram) {
+    TempDir dir;
+    // Saved once on the black canvas: a picture to open.
+    ASSERT_EQ(run_sim_binary("script.txt", "mouse 165 20 1\npass 2\nmouse 100 100 1\npass 2\nmouse 100 100 0\npass\n"
+                                           "key s\npass\ntype 5\nkey Enter\npass 2\nkey Esc\npass\n").exit_code, 0);
+    std::filesystem::rename("ulpa.bas", "a b.bas");
+    const std::string picture = read_file("a b.bas");
+
+    // Opened by the header, painted on, saved back: a red cell more.
+    const std::string session = "# recorded\nopen a\\x20" "b.bas\nmouse 300 300 1\npass 2\nmouse 300 300 0\npass\nkey s\npass\n"
+                                "type 5\nkey Enter\npass 2\nkey Esc\npass\n";
+    Command run = run_sim_binary("script.txt", session);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(read_file("a b.bas") != picture) << "the picture was not saved back";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a b.bas", "script.txt"}));
+
+    put_file("a b.bas", picture);
+    run = run_sim_binary("--open 'a b.bas' script.txt", session);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("--open cannot be given with it"), std::string::npos) << run.err;
+    run = run_sim_binary("script.txt", "open missing.bas\nkey Esc\npass\n");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_NE(run.err.find("missing.bas"), std::string::npos) << run.err;
+    // From standard input the header is read before the program starts too.
+    run = run_command("printf 'open a b.bas\\ndump d.txt\\nkey Esc\\npass\\n' | " + std::string(ULPA_SIM_BINARY) + " -");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_file("d.txt").substr(641 * 100 + 100, 1), "4");  // the red cell of the picture
+    EXPECT_TRUE(read_file("a b.bas") == picture) << "the picture changed";
+
+    // close at the prompt: the program ends there, as the window's close
+    // button ends it, and saves nothing; what follows is not run.
+    run = run_sim_binary("script.txt", "key s\npass\ntype 7\nclose\ndump never.txt\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("ulpa.bas"));
+    EXPECT_FALSE(std::filesystem::exists("never.txt"));
+    // close in the loop, with a button held: the same end as the window's.
+    run = run_sim_binary("--final-dump f.txt script.txt", "mouse 300 300 1\npass 2\nclose\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+// The shot as colour indices, read through the palette the editor keeps.
+std::string png_as_dump(const std::filesystem::path& path) {
+    static constexpr unsigned kPalette[16] = {0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa,
+                                              0xaa5500, 0xaaaaaa, 0x555555, 0x5555ff, 0x55ff55, 0x55ffff,
+                                              0xff5555, 0xff55ff, 0xffff55, 0xffffff};
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return "unreadable";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return "unreadable";
+    std::string out;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const unsigned c = unsigned(rgb[i]) << 16 | unsigned(rgb[i + 1]) << 8 | rgb[i + 2];
+        int index = -1;
+        for (int k = 0; k < 16; ++k)
+            if (kPalette[k] == c) index = k;
+        out += index < 0 ? '?' : "0123456789abcdef"[index];
+        if ((i / 3) % 640 == 639) out += '\n';
+    }
+    return out;
+}
+
+TEST(Recording, RecordedSessionsReplayToTheirFinalShot) {
+    const std::filesystem::path fixtures = std::filesystem::path(ULPA_TEST_DATA) / "recordings";
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        TempDir dir;
+        for (const auto& file : std::filesystem::directory_iterator(entry.path()))
+            if (file.path().filename() != "final.png") std::filesystem::copy(file.path(), dir.path());
+        const Command run = run_command(std::string(ULPA_SIM_BINARY) + " --final-dump final.txt session.txt");
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(read_file("final.txt"), png_as_dump(entry.path() / "final.png"));
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 3);
+}
+
+}  // namespace
+}  // namespace ulpa::test
