@@ -2,7 +2,11 @@
 // not black, and prints when that was, in nanoseconds since the epoch (the
 // clock `date +%s%N` reads). Polls about once a millisecond.
 //
-//   first_frame NAME [TIMEOUT_SECONDS]
+// Given X and Y, it waits instead until the window's pixel there changes from
+// what it was at the first look: the moment an input's answer is on the
+// screen, for the latency of a click.
+//
+//   first_frame NAME [TIMEOUT_SECONDS [X Y]]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -45,13 +49,24 @@ bool shows_something(Display* d, Window w) {
     return seen;
 }
 
+// The colour of one pixel of the window, or -1 while it cannot be read.
+long pixel_at(Display* d, Window w, int x, int y) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return -1;
+    XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const long v = static_cast<long>(XGetPixel(image, 0, 0) & 0xFFFFFF);
+    XDestroyImage(image);
+    return v;
+}
+
 int ignore_errors(Display*, XErrorEvent*) { return 0; }  // the window may go away between two calls
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: first_frame NAME [TIMEOUT_SECONDS]\n");
+        std::fprintf(stderr, "usage: first_frame NAME [TIMEOUT_SECONDS [X Y]]\n");
         return 2;
     }
     const double limit = argc > 2 ? std::atof(argv[2]) : 10;
@@ -61,10 +76,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     XSetErrorHandler(ignore_errors);
+    const bool watch = argc > 4;
+    const int px = watch ? std::atoi(argv[3]) : 0, py = watch ? std::atoi(argv[4]) : 0;
+    long first = -1;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < limit) {
         const Window w = find(d, argv[1]);
-        if (w && shows_something(d, w)) {
+        bool seen = false;
+        if (w && watch) {
+            const long v = pixel_at(d, w, px, py);
+            if (first < 0) first = v;
+            seen = v >= 0 && first >= 0 && v != first;
+        } else if (w) {
+            seen = shows_something(d, w);
+        }
+        if (seen) {
             const auto now = std::chrono::system_clock::now().time_since_epoch();
             std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
             return 0;

@@ -8,7 +8,13 @@
 #     one core);
 #   - resident memory after the drag (goal <= 40 MB);
 #   - idle, the mouse resting and the button held still (goal: 0.0%; the
-#     target in bench/idle_cpu.sh is at most 2%).
+#     target in bench/idle_cpu.sh is at most 2%);
+#   - latency of a click: from the click on a swatch to the colour strip in
+#     its colour (goal <= 50 ms, a few frames).
+#
+# Each figure twice in one run: as the window is, and recording the session
+# (ulpa --record), with the ratio of the two (goal: 1.0, recording costs
+# nothing the user can notice).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -uo pipefail
@@ -40,45 +46,71 @@ drag_args() {
 drag() { timeout $((seconds * 3 + 10)) xdotool mousedown 1 "${args[@]}" mouseup 1; }
 rest() { sleep "$seconds"; }
 
-declare -a first drag_cpu rss idle held
+declare -A figures
+# Appends a run's figure: note NAME VALUE, for the current mode.
+note() { figures[$mode.$1]+="$2 "; }
 for ((run = 0; run < runs; run++)); do
+  for mode in plain record; do
+    record=()
+    [ "$mode" = record ] && record=(--record "$work/session.txt")
     t0=$(now)
-    (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((6 * seconds + 60)) "$ulpa" 2>"$work/stderr") &
+    (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((6 * seconds + 60)) "$ulpa" "${record[@]}" 2>"$work/stderr") &
     app_pid=$!
     t1=$("$probe" ulpa 10) || { echo "no frame from ulpa" >&2; exit 1; }
-    first+=("$(((t1 - t0) / 1000000))")
+    note first "$(((t1 - t0) / 1000000))"
     find_window ulpa >/dev/null || exit 1
     pid=$(xdotool getwindowpid "$wid")
+    # A click on swatch 4 (screen 180, 20), watched on the strip above it.
+    timeout 5 xdotool mousemove --window "$wid" --sync 360 40
+    sleep 0.5
+    "$probe" ulpa 5 40 4 >"$work/changed" &
+    probe_pid=$!
+    sleep 0.3
+    t0=$(now)
+    timeout 5 xdotool click 1
+    wait "$probe_pid" || { echo "the click showed nothing" >&2; exit 1; }
+    note latency "$(awk -v a="$(cat "$work/changed")" -v b="$t0" 'BEGIN { printf "%.1f", (a - b) / 1e6 }')"
     timeout 5 xdotool mousemove --window "$wid" --sync 600 500
     drag_args
     sleep 1
     cpu_during "$pid" drag
-    drag_cpu+=("$cpu_share")
+    note drag "$cpu_share"
     sleep 1
-    rss+=("$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")")
+    note rss "$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")"
     [ -n "${ULPA_BENCH_SHOT:-}" ] && xwd -root -silent >"$ULPA_BENCH_SHOT"
     timeout 5 xdotool mousemove --window "$wid" --sync 610 510
     sleep 1
     cpu_during "$pid" rest
-    idle+=("$cpu_share")
+    note idle "$cpu_share"
     timeout 5 xdotool mousedown 1
     sleep 1
     cpu_during "$pid" rest
-    held+=("$cpu_share")
+    note held "$cpu_share"
     timeout 5 xdotool mouseup 1
     threads=$(awk '/^Threads/ { print $2 }' "/proc/$pid/status")
     timeout 5 xdotool windowfocus --sync "$wid"
     timeout 5 xdotool key Escape
     wait "$app_pid" || { echo "ulpa ended with $?" >&2; cat "$work/stderr" >&2; exit 1; }
     app_pid=
+  done
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 all() { printf '%s ' "$@"; }
-echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets)"
-printf '%-40s %8s ms   goal <= 100 ms   [%s]\n' "exec to first non-blank frame:" "$(median "${first[@]}")" "$(all "${first[@]}")"
-printf '%-40s %8s %%    goal <= 10%%      [%s]\n' "drag, ${seconds} s, a move every 10 ms:" "$(median "${drag_cpu[@]}")" "$(all "${drag_cpu[@]}")"
-printf '%-40s %8s MB   goal <= 40 MB    [%s]\n' "resident memory after the drag:" "$(median "${rss[@]}")" "$(all "${rss[@]}")"
-printf '%-40s %8s %%    goal 0.0%%        [%s]\n' "idle, mouse resting:" "$(median "${idle[@]}")" "$(all "${idle[@]}")"
-printf '%-40s %8s %%    goal 0.0%%        [%s]\n' "idle, left button held still:" "$(median "${held[@]}")" "$(all "${held[@]}")"
-echo "threads: $threads"
+echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets), as it is and recording"
+# row LABEL NAME UNIT GOAL: the figure plain and recording, their ratio, the goal.
+row() {
+    local plain recorded ratio
+    # shellcheck disable=SC2086 # the figures are words
+    plain=$(median ${figures[plain.$2]}) recorded=$(median ${figures[record.$2]})
+    ratio=$(awk -v a="$plain" -v b="$recorded" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print (b > 0 ? "inf" : "1.00") }')
+    printf '%-36s %7s %-2s recording %7s %-2s ratio %5s   goal %-9s [%s/ %s]\n' "$1" "$plain" "$3" "$recorded" "$3" "$ratio" "$4" \
+        "${figures[plain.$2]}" "${figures[record.$2]}"
+}
+row "exec to first non-blank frame:" first ms "<= 100 ms"
+row "click to the colour on the screen:" latency ms "<= 50 ms"
+row "drag, ${seconds} s, a move every 10 ms:" drag % "<= 10%"
+row "resident memory after the drag:" rss MB "<= 40 MB"
+row "idle, mouse resting:" idle % "0.0%"
+row "idle, left button held still:" held % "0.0%"
+echo "threads: $threads; ratio goal 1.0 (recording changes nothing the user notices)"
