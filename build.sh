@@ -129,7 +129,9 @@ run_fuzzer() {
 case "${1:-}" in
     run)
         install_missing
-        build default
+        # Only the editor: the tests and benchmarks wait for `test`.
+        cmake --preset default >/dev/null
+        cmake --build --preset default --target ulpa
         exec ./build/ulpa
         ;;
     test)
