@@ -44,3 +44,8 @@ foreach(case session open kill close)
       ${CMAKE_CURRENT_BINARY_DIR}/window $<TARGET_FILE:x_close>)
   set_tests_properties(window.record_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+add_test(NAME window.frame
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/frame_test.sh
+    $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
+set_tests_properties(window.frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -86,6 +86,12 @@ void SurfaceScreen::draw_all(SDL_Surface* surface, const Placement& at, const Vg
     map_colours(surface, vga);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // The frame's square, one pixel larger all round than the screen, which
+    // covers all of it but that ring; SDL_FillRect keeps to the surface.
+    const SDL_Rect frame{at.x - 1, at.y - 1, kScreenWidth * at.scale + 2, kScreenHeight * at.scale + 2};
+    SDL_FillRect(surface, &frame,
+                 SDL_MapRGB(surface->format, static_cast<Uint8>(kFrameRgb >> 16), static_cast<Uint8>(kFrameRgb >> 8),
+                            static_cast<Uint8>(kFrameRgb)));
     draw(surface, at, vga, {0, 0, kScreenWidth, kScreenHeight});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     rects_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});

@@ -22,12 +22,17 @@ struct Placement {
 };
 Placement place(int window_width, int window_height);
 
+// Where a window has room beyond the scaled screen, a line of this colour
+// (0xRRGGBB), one window pixel wide, runs just outside the screen's edge, so
+// that a black picture on the black around it still shows where it ends.
+constexpr std::uint32_t kFrameRgb = 0x606060;
+
 // The screen position under a window position, held at the screen's edge.
 SDL_Point screen_point(const Placement& at, int window_x, int window_y);
 
 class SurfaceScreen {
 public:
-    // Every pixel of `surface`: black, and the screen over it.
+    // Every pixel of `surface`: black, the frame, and the screen over it.
     void draw_all(SDL_Surface* surface, const Placement& at, const Vga& vga);
     // Just `parts` of the screen. The areas of the surface they cover, for
     // the window system to take, are in rects() until the next draw.

@@ -11,11 +11,15 @@
 
 namespace ulpa::test {
 
-// The colour (0xRRGGBB) a full repaint gives window pixel (x, y).
+// The colour (0xRRGGBB) a full repaint gives window pixel (x, y): the screen
+// scaled, a frame one pixel wide around it, black beyond.
 inline std::uint32_t expected(const machine::Vga& vga, const hosts::sdl::Placement& at, int x, int y) {
     const int sx = x - at.x, sy = y - at.y;
-    if (sx < 0 || sy < 0 || sx >= machine::kScreenWidth * at.scale || sy >= machine::kScreenHeight * at.scale) return 0;
-    return vga.rgb(vga.at(sx / at.scale, sy / at.scale));
+    const int w = machine::kScreenWidth * at.scale, h = machine::kScreenHeight * at.scale;
+    if (sx >= 0 && sy >= 0 && sx < w && sy < h) return vga.rgb(vga.at(sx / at.scale, sy / at.scale));
+    // The ring just outside the screen is the frame; beyond it, black.
+    const bool ring = sx >= -1 && sy >= -1 && sx <= w && sy <= h;
+    return ring ? hosts::sdl::kFrameRgb : 0;
 }
 
 // The first pixel of `surface` that differs from a full repaint, as text; empty when none does.

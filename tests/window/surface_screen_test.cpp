@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, PartByPart,
                          testing::Values(SurfaceCase{"scale2", 1280, 960, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"scale1", 640, 480, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"scale3_bars", 2000, 1500, SDL_PIXELFORMAT_ARGB8888},
+                                         // Room for the frame on the right and at the bottom only.
+                                         SurfaceCase{"one_pixel_over", 1281, 961, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"smaller_than_the_screen", 600, 400, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"depth16", 1300, 970, SDL_PIXELFORMAT_RGB565},
                                          SurfaceCase{"depth24", 1280, 960, SDL_PIXELFORMAT_RGB24}),
