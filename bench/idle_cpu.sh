@@ -21,7 +21,7 @@ start_xvfb "$work" || exit 1
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((4 * seconds + 30)) "$ulpa" 2>"$work/stderr") &
 app_pid=$!
-find_window ulpa || exit 1
+find_window "$editor_title" || exit 1
 pid=$(xdotool getwindowpid "$wid")
 
 measure() {

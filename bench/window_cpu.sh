@@ -58,7 +58,7 @@ for ((run = 0; run < runs; run++)); do
     app_pid=$!
     t1=$("$probe" ulpa 10) || { echo "no frame from ulpa" >&2; exit 1; }
     note first "$(((t1 - t0) / 1000000))"
-    find_window ulpa >/dev/null || exit 1
+    find_window "$editor_title" >/dev/null || exit 1
     pid=$(xdotool getwindowpid "$wid")
     # A click on swatch 4 (screen 180, 20), watched on the strip above it.
     timeout 5 xdotool mousemove --window "$wid" --sync 360 40

@@ -49,3 +49,9 @@ add_test(NAME window.frame
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/frame_test.sh
     $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
 set_tests_properties(window.frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+foreach(case saved failed)
+  add_test(NAME window.title_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/title_test.sh ${case} $<TARGET_FILE:ulpa>)
+  set_tests_properties(window.title_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

@@ -21,7 +21,15 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# find_window TITLE waits until the program's window of that title is mapped,
+# The editor's title when it starts without FILE, "ulpa.bas — ulpa" (the file
+# it saves to, and the program), as a regular expression for find_window.
+# xdotool matches the title that the X library gives it in its own "C"
+# locale, which drops or escapes the dash; `xdotool getwindowname` gives the
+# title as it is.
+editor_title='ulpa\.bas .*ulpa'
+
+# find_window TITLE waits until the program's window of that title (a regular
+# expression, matched whole) is mapped,
 # checks that it opened at the default size (the screen at 2x) and focuses it;
 # sets wid and the window's place and size on the X screen, X, Y, WIDTH and
 # HEIGHT.

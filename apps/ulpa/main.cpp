@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
 
     ulpa::hosts::sdl::SdlHost host;
-    if (line.file) host.set_title(std::filesystem::path(*line.file).filename().string() + " - ulpa");
+    host.edit_picture(start.save_file, false, start.picture.value_or(ulpa::picture::Canvas{}));
     if (recorder) host.record_to(&*recorder);
     ulpa::machine::Machine pc(host);
     return ulpa::editor::run(pc, start);

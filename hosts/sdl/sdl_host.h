@@ -12,6 +12,7 @@
 
 #include "machine/host.h"
 #include "hosts/seam.h"
+#include "hosts/canvas_cells.h"
 #include "hosts/posix_files.h"
 #include "hosts/input_queue.h"
 #include "hosts/recorder.h"
@@ -28,24 +29,29 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    // A window title other than the program's name; call before the program runs.
-    void set_title(std::string title) { title_ = std::move(title); }
+    // The program edits the picture saved in `file` (as the user named it),
+    // which starts as `start` on the screen, or does not exist yet (`is_new`).
+    // The window's title then names the file, says when it was last saved,
+    // and carries a mark while the screen's picture differs from the saved
+    // one; each save is told on standard error with the file's full path and
+    // size. Call before the program runs.
+    void edit_picture(const std::string& file, bool is_new, const Cells& start);
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
-    int file_create(std::string_view name, int& handle) override { return files_.create(name, handle); }
-    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override {
-        return files_.write(handle, data, size, written);
-    }
-    int file_close(int handle) override { return files_.close(handle); }
+    int file_create(std::string_view name, int& handle) override;
+    int file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) override;
+    int file_close(int handle) override;
     void console_out(std::uint8_t byte) override;
     void beep() override;
 
     // The window while the display is open, else null (for tests).
     SDL_Window* window() const { return window_; }
+    // The window's title as it is now, or would be once the window opens.
+    const char* title() const { return title_.data(); }
     // The areas of the window the last present handed to the window system (for tests).
     std::span<const SDL_Rect> presented() const { return screen_.rects(); }
 
@@ -73,9 +79,33 @@ private:
 
     void stop_finished_tone();
 
+    // The picture on the screen against the saved one, at a mouse sample.
+    void look_at_picture(Machine& pc);
+    // The save is written and closed: the title and standard error say so.
+    void confirm_save();
+    void update_title();
+
     std::string name_;
-    std::string title_;  // empty: the name
     PosixFiles files_;
+
+    // The picture being edited and its file; all made before the program
+    // runs, so that a save or a change of the mark allocates nothing.
+    struct Picture {
+        bool edited = false;      // edit_picture was called
+        std::string file;         // as the program names it to DOS
+        std::string shown_name;   // its last part, for the title
+        std::string full_path;    // for the line on standard error
+        bool is_new = false;      // not saved yet, and not there before
+        char saved_at[16] = {};   // the time of the last save, empty before one
+        int handle = -1;          // the file while the program writes it
+        std::size_t bytes = 0;    // written to it so far
+        bool write_failed = false;
+        bool adopt = false;       // saved: the screen's picture is the saved one
+    } picture_;
+    SavedPicture saved_picture_;
+    MouseState last_sample_;      // what the previous mouse sample reported
+    bool title_marked_ = false;   // the title carries the unsaved mark
+    std::array<char, 1024> title_{};
 
     SDL_Window* window_ = nullptr;
     bool fullscreen_ = false;

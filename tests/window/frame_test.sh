@@ -19,7 +19,7 @@ mkdir -p "$work/window" "$work/sim"
 start_xvfb "$work" || fail "no X server"
 (cd "$work/window" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
-find_window ulpa || fail "the ulpa window did not come up as expected"
+find_window "$editor_title" || fail "the ulpa window did not come up as expected"
 
 timeout 5 xdotool windowsize --sync "$wid" 1400 1000 || fail "cannot resize the window"
 eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"

@@ -29,13 +29,13 @@ x_close=${7:-}
 skip_without Xvfb xdotool xwd
 mkdir -p "$work/window" "$work/sim" "$outdir"
 
-args=() title=ulpa picture= saved=ulpa.bas
+args=() title=$editor_title picture= saved=ulpa.bas
 if [ "$case_name" = open ]; then
     picture='my pic\1.bas' saved=$picture
     cell() { code=$(printf '%02d' $(( ($1 + 2 * $2) % 16 ))); }
     picture_program 5 cell >"$work/window/$picture"
     cp "$work/window/$picture" "$work/sim/$picture"
-    args=("$picture") title='my pic\\1\.bas - ulpa'  # a pattern
+    args=("$picture") title='my pic\\1\.bas .*ulpa'  # a pattern
 fi
 
 start_xvfb "$work" || fail "no X server"

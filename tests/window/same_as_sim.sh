@@ -20,7 +20,7 @@ mkdir -p "$work/window" "$work/sim" "$outdir"
 start_xvfb "$work" || fail "no X server"
 (cd "$work/window" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
-find_window ulpa || fail "the ulpa window did not come up as expected"
+find_window "$editor_title" || fail "the ulpa window did not come up as expected"
 
 # Each step goes to the window (screen pixels at 2x) and into the script.
 script=

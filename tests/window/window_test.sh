@@ -38,7 +38,7 @@ skip_without Xvfb xdotool xwd
 
 start_xvfb "$work" || fail "no X server"
 
-args=() title=ulpa
+args=() title=$editor_title
 if [ "$case_name" = open ]; then
     # Black but for cell row 10 in red (4) and, where the arrow's start-up
     # save is put back, cell (32, 20) in yellow (14).
@@ -50,7 +50,7 @@ if [ "$case_name" = open ]; then
     mkdir "$work/pictures"
     picture_program 5 cell >"$work/pictures/pic.bas"
     cp "$work/pictures/pic.bas" "$work/original.bas"
-    args=(pictures/pic.bas) title="pic.bas - ulpa"
+    args=(pictures/pic.bas) title='pic\.bas .*ulpa'
 fi
 
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &

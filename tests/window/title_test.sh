@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# What the window's title and standard error tell about the picture and its
+# file, under an X server of its own.
+#
+#   title_test.sh CASE ULPA
+#
+# CASE is one of
+#   saved   the title names ulpa.bas; a paint marks it (*); a save says when,
+#           clears the mark and puts the file's full path and size on standard
+#           error; a later paint marks it again, painting the cell back as
+#           saved clears it; Esc ends at once with the mark on: exit code 0
+#   failed  a save that cannot be written (ulpa.bas is a folder) leaves the
+#           title as it was and says nothing of a save: the program's own
+#           failure report, then exit code 255 after a key
+#
+# Exit code 77 (skipped) only when the X test tools are not installed.
+set -uo pipefail
+# shellcheck source=../xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../xvfb.sh"
+
+case_name=$1 ulpa=$2 program=ulpa
+skip_without Xvfb xdotool
+start_xvfb "$work" || fail "no X server"
+mkdir "$work/run"
+[ "$case_name" = failed ] && mkdir "$work/run/ulpa.bas"
+(cd "$work/run" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
+app_pid=$!
+find_window "$editor_title" || fail "the ulpa window did not come up as expected"
+
+# Waits (bounded) until the title is exactly the regular expression's match.
+expect_title() {
+    local got=
+    for _ in $(seq 50); do
+        got=$(timeout 5 xdotool getwindowname "$wid") || fail "cannot read the title"
+        [[ $got =~ ^$1$ ]] && return 0
+        sleep 0.1
+    done
+    fail "$2: the title is '$got'"
+}
+# Window pixels are screen pixels at 2x.
+click() {
+    timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $2)) || fail "mouse move to $1 $2 failed"
+    timeout 5 xdotool click 1 || fail "click failed"
+}
+away() { timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $2)) || fail "mouse move failed"; }
+finish() {
+    wait "$app_pid"
+    local rc=$?
+    app_pid=
+    [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"
+}
+save() { timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"; }
+
+expect_title 'ulpa\.bas — ulpa' "before any change"
+click 105 105   # cell (10, 6) in white
+away 300 300
+expect_title '\*ulpa\.bas — ulpa' "after a paint"
+
+if [ "$case_name" = failed ]; then
+    save
+    # The failure report waits for a key over the picture; the title stays.
+    for _ in $(seq 50); do grep -q 'Hit any key' "$work/stderr" && break; sleep 0.1; done
+    grep -q 'Path/File access error' "$work/stderr" || fail "no failure report on standard error"
+    expect_title '\*ulpa\.bas — ulpa' "after a failed save"
+    # Keys typed before the question are thrown away: press until one ends it.
+    for _ in $(seq 20); do
+        timeout 5 xdotool key space || fail "xdotool key failed"
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    finish 255
+    grep -q 'saved' "$work/stderr" && fail "a save was reported: $(grep saved "$work/stderr")"
+    echo "ok: a failed save leaves the title marked and reports no save"
+    exit 0
+fi
+
+save
+for _ in $(seq 50); do [ -s "$work/run/ulpa.bas" ] && break; sleep 0.1; done
+[ -s "$work/run/ulpa.bas" ] || fail "no ulpa.bas written"
+expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after the save"
+size=$(stat -c %s "$work/run/ulpa.bas")
+line="ulpa: saved $(cd "$work/run" && pwd -P)/ulpa.bas ($size bytes)"
+[ "$(grep -c '^ulpa: saved ' "$work/stderr")" = 1 ] && grep -qxF "$line" "$work/stderr" ||
+    fail "standard error does not hold the one line '$line'"
+
+# Changed again since the save: the mark comes back, with the time of the save.
+click 165 20    # red from the palette: no change to the picture
+away 300 300
+expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after a pick"
+click 105 105
+away 300 300
+expect_title '\*ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after a paint over the saved picture"
+# Back to the picture as saved: nothing is unsaved any more.
+click 625 20    # white
+click 105 105
+away 300 300
+expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after painting the cell back"
+click 165 20
+click 105 105
+away 300 300
+expect_title '\*ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after another paint"
+
+# Esc ends without asking, even with the mark on; the file keeps the save.
+cp "$work/run/ulpa.bas" "$work/saved.bas"
+timeout 5 xdotool key Escape || fail "key Escape failed"
+finish 0
+cmp -s "$work/run/ulpa.bas" "$work/saved.bas" || fail "ulpa.bas changed after the save"
+echo "ok: title $editor_title, marked after a paint, saved with its time, marked again; one line on standard error"
