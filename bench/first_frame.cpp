@@ -1,4 +1,4 @@
-// Waits until a top-level X window of the given name shows a pixel that is
+// Waits until a top-level X window of the given title shows a pixel that is
 // not black, and prints when that was, in nanoseconds since the epoch (the
 // clock `date +%s%N` reads). Polls about once a millisecond.
 //
@@ -6,7 +6,7 @@
 // what it was at the first look: the moment an input's answer is on the
 // screen, for the latency of a click.
 //
-//   first_frame NAME [TIMEOUT_SECONDS [X Y]]
+//   first_frame TITLE [TIMEOUT_SECONDS [X Y]]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -18,18 +18,28 @@
 
 namespace {
 
+// The title as UTF-8 (_NET_WM_NAME), as window managers show it: the old
+// WM_NAME cannot spell the editor's dash in every encoding.
+bool titled(Display* d, Window w, const char* name) {
+    const Atom property = XInternAtom(d, "_NET_WM_NAME", False), type = XInternAtom(d, "UTF8_STRING", False);
+    Atom got_type;
+    int format;
+    unsigned long count, left;
+    unsigned char* title = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 1024, False, type, &got_type, &format, &count, &left, &title) != Success)
+        return false;
+    const bool same = title && got_type == type && std::strlen(name) == count && std::memcmp(title, name, count) == 0;
+    if (title) XFree(title);
+    return same;
+}
+
 Window find(Display* d, const char* name) {
     Window root, parent, *children = nullptr;
     unsigned int n = 0;
     Window found = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return 0;
-    for (unsigned int i = 0; i < n && !found; ++i) {
-        char* title = nullptr;
-        if (XFetchName(d, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0) found = children[i];
-            XFree(title);
-        }
-    }
+    for (unsigned int i = 0; i < n && !found; ++i)
+        if (titled(d, children[i], name)) found = children[i];
     if (children) XFree(children);
     return found;
 }

@@ -56,14 +56,14 @@ for ((run = 0; run < runs; run++)); do
     t0=$(now)
     (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((6 * seconds + 60)) "$ulpa" "${record[@]}" 2>"$work/stderr") &
     app_pid=$!
-    t1=$("$probe" ulpa 10) || { echo "no frame from ulpa" >&2; exit 1; }
+    t1=$("$probe" 'ulpa.bas — ulpa' 10) || { echo "no frame from ulpa" >&2; exit 1; }
     note first "$(((t1 - t0) / 1000000))"
     find_window "$editor_title" >/dev/null || exit 1
     pid=$(xdotool getwindowpid "$wid")
     # A click on swatch 4 (screen 180, 20), watched on the strip above it.
     timeout 5 xdotool mousemove --window "$wid" --sync 360 40
     sleep 0.5
-    "$probe" ulpa 5 40 4 >"$work/changed" &
+    "$probe" 'ulpa.bas — ulpa' 5 40 4 >"$work/changed" &
     probe_pid=$!
     sleep 0.3
     t0=$(now)
