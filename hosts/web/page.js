@@ -30,6 +30,7 @@ var ulpaPage = (function () {
   var modeSaid = document.getElementById('mode-said');
   var modeButton = document.getElementById('mode');
   var touchButton = document.getElementById('touch');
+  var saved = document.getElementById('saved');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
   var unsaved = false;    // the picture was painted on since it was last downloaded
@@ -546,6 +547,7 @@ var ulpaPage = (function () {
       for (var i = 0; i < down.length; i++) down[i].classList.remove('held');
       showControls();
       notice.hidden = true;
+      saved.hidden = true;  // told of a picture that is no longer on the screen
       canvas.focus({ preventScroll: true });
     },
     present: function (rgba, x, y, width, height) {
@@ -584,6 +586,11 @@ var ulpaPage = (function () {
       // The only file the program writes is the saved picture: the question is over.
       asking = false;
       showControls();
+      // The browser may save it without a word: the page says what it handed over.
+      var now = new Date();
+      var time = String(now.getHours()).padStart(2, '0') + ':' + String(now.getMinutes()).padStart(2, '0');
+      saved.textContent = 'Saved ' + name + ' (' + bytes.length + ' bytes) to the browser\'s downloads at ' + time + '.';
+      saved.hidden = false;
     },
     beep: function () {
       try {

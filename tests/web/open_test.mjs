@@ -130,6 +130,8 @@ try {
   const bytes = saved ? readFileSync(await saved.path()) : Buffer.alloc(0);
   check(saved && saved.suggestedFilename() === 'cat.bas', `the download takes the opened file's name (${saved && saved.suggestedFilename()})`);
   check(Buffer.compare(bytes, pictures['cat.bas']) === 0, `the download is the opened file again (${bytes.length} bytes)`);
+  const told = await page.locator('#saved').innerText();
+  check(told.startsWith('Saved cat.bas (' + bytes.length + ' bytes)'), `the notice names the opened file ("${told}")`);
 
   // A file dropped on the page, with nothing left to download: no question.
   check(await drop(page, 'dog picture.bas'), 'the page takes a dragged file');

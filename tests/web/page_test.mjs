@@ -280,6 +280,8 @@ try {
   await page.mouse.up();
   check(await canvas.evaluate((c) => document.activeElement === c && getComputedStyle(c).outlineStyle !== 'none'),
         'a click beside the canvas gives it the focus, with a ring');
+  const savedNote = page.locator('#saved');
+  const quietBefore = await savedNote.isHidden();
   const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
   await page.keyboard.press('s');
   check(await showsScreen(page, sim.prompt), 'the point-size prompt shows in the picture as on ulpa-sim');
@@ -297,6 +299,13 @@ try {
   const bytes = file ? readFileSync(await file.path()) : Buffer.alloc(0);
   check(Buffer.compare(bytes, sim.file) === 0, `download is ulpa-sim's ulpa.bas (${bytes.length} and ${sim.file.length} bytes)`);
   check(!await guarded(), 'a downloaded picture leaves the page without asking');
+  // The download is told beside the picture: the file's name, its size, the time.
+  const told = await savedNote.isVisible() ? await savedNote.innerText() : '';
+  const toldBox = await savedNote.boundingBox();
+  const viewport = page.viewportSize();
+  check(quietBefore && told.startsWith('Saved ulpa.bas (' + sim.file.length + ' bytes)') && /at \d\d:\d\d\.$/.test(told) &&
+        toldBox && toldBox.y >= box.y + box.height && toldBox.y + toldBox.height <= viewport.height,
+        `after the download a notice under the picture names it ("${told}")`);
 
   check(await showsScreen(page, sim.screen), 'after the export the canvas is ulpa-sim\'s screen');
 
