@@ -26,7 +26,9 @@ constexpr char kUsage[] =
     "                        program ends\n"
     "  --open FILE           start with the picture saved in FILE (a picture\n"
     "                        program that ulpa-view --check accepts) and save\n"
-    "                        it back to FILE instead of ulpa.bas\n"
+    "                        it back to FILE instead of ulpa.bas; a FILE that\n"
+    "                        does not exist yet starts empty and is made by the\n"
+    "                        first save\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -49,8 +51,9 @@ constexpr char kUsage[] =
     "standard input is read as the program runs. Lines may be 65536 bytes long.\n"
     "\n"
     "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
-    "bad command line or script, or a FILE of --open that is missing, unreadable\n"
-    "or refused; 3 when the script ran out first.\n";
+    "bad command line or script, or a FILE of --open that is unreadable or\n"
+    "refused, or that cannot be made (no such folder); 3 when the script ran out\n"
+    "first.\n";
 
 bool refuse(int& exit_code, const std::string& message) { return refused("ulpa-sim", exit_code, message); }
 

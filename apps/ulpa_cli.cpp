@@ -13,7 +13,9 @@ constexpr char kUsage[] =
     "it as a BASIC program that draws it again. Without FILE the picture starts\n"
     "black and is saved as ulpa.bas in the current directory; with FILE, a\n"
     "picture saved before, the editor starts with that picture and saves it\n"
-    "back to FILE.\n"
+    "back to FILE. A FILE that does not exist yet starts black, and the first\n"
+    "save makes it. The window's title names the file, the time of its last\n"
+    "save, and * while the picture has changed since.\n"
     "\n"
     "Options:\n"
     "  --record SCRIPT  write the session to SCRIPT as it goes, as an ulpa-sim\n"
@@ -24,8 +26,8 @@ constexpr char kUsage[] =
     "  --               end of the options: FILE may begin with -\n"
     "\n"
     "Exit status: 0 when the editor ended normally; 255 after a failure report;\n"
-    "2 for a bad command line, a FILE that is missing, unreadable or refused, or\n"
-    "a SCRIPT that cannot be written.\n";
+    "2 for a bad command line, a FILE that is unreadable or refused or cannot\n"
+    "be made (no such folder), or a SCRIPT that cannot be written.\n";
 
 }  // namespace
 

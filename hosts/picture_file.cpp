@@ -58,4 +58,31 @@ std::optional<picture::Canvas> open_start_picture(std::string_view program, cons
     return picture.colours;
 }
 
+bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start) {
+    const auto refuse = [&](const std::string& why) {
+        std::cerr << program << ": " << why << "\n";
+        return false;
+    };
+    start = {};
+    if (path.empty()) return refuse("the FILE name is empty");
+    struct stat info {};
+    // A name that leads anywhere, even a link to nothing, is read (and
+    // refused by the reader if need be): only a name that is not there at
+    // all starts a new picture.
+    if (::lstat(path.c_str(), &info) == 0) {
+        start.picture = open_start_picture(program, path);
+        return start.picture.has_value();
+    }
+    const int missing = errno;
+    const std::size_t slash = path.rfind('/');
+    // "pictures/" names a folder, never a file to create.
+    if ((missing != ENOENT && missing != ENOTDIR) || slash == path.size() - 1)
+        return refuse(path + ": " + std::strerror(missing));
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(folder.c_str(), &info) != 0)
+        return refuse(path + ": no such file, nor a folder " + folder + " to make it in");
+    if (!S_ISDIR(info.st_mode)) return refuse(path + ": no such file, and " + folder + " is not a folder to make it in");
+    return true;
+}
+
 }  // namespace ulpa::hosts

@@ -21,4 +21,17 @@ bool load_picture_program(const std::string& path, picture::PictureProgram& prog
 // `program` and in the reader's own words, why the file cannot be opened.
 std::optional<picture::Canvas> open_start_picture(std::string_view program, const std::string& path);
 
+// What the editor starts with when it is given `path`: the picture saved
+// there, or, when nothing of that name exists yet in a folder that does, a
+// new picture (an empty canvas) that the first save creates there.
+struct StartFile {
+    std::optional<picture::Canvas> picture;  // the saved picture; none: the file is new
+    bool is_new() const { return !picture; }
+};
+// False after saying why on standard error, after `program`: the name names
+// a folder, the folder it would go in does not exist or is not a folder, or
+// something of that name exists and the reader refuses it (not a regular
+// file, not a picture program).
+bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start);
+
 }  // namespace ulpa::hosts

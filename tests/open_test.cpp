@@ -292,7 +292,7 @@ std::function<void()> with_text(std::function<void(std::string&)> edit) {
 
 // One file for each kind of problem the reader names.
 const Refusal kRefusals[] = {
-    {"Missing", [] {}, "bad.bas: No such file or directory"},
+    {"DanglingLink", [] { std::filesystem::create_symlink("nowhere.bas", "bad.bas"); }, "bad.bas: No such file or directory"},
     {"Directory", [] { std::filesystem::create_directory("bad.bas"); }, "bad.bas: Is a directory"},
     {"Empty", [] { put_file("bad.bas", ""); }, "bad.bas: line 1, column 1: expected \"SCREEN 12\", found the end of the file"},
     {"OtherProgramLine", with_lines([](auto& l) { l[6] = "  NEXT y"; }),
@@ -354,6 +354,78 @@ TEST_P(OpenRefused, LikeTheViewerBeforeAnythingRuns) {
 INSTANTIATE_TEST_SUITE_P(Cases, OpenRefused, testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- a new picture by name --------------------------------------------------
+
+// A name that nothing has yet, in a folder that exists: the editor starts as
+// without a FILE and its save makes the file, the very file a plain run saves
+// as ulpa.bas.
+TEST(OpenNew, StartsEmptyAndSavesUnderTheName) {
+    TempDir dir;
+    std::filesystem::create_directory("plain");
+    std::filesystem::create_directory("pictures");
+    const std::string script = mouse_move(165, 20, 1) + mouse_move(105, 145, 1, 2) + mouse_move(300, 300, 0, 2) +
+                               "dump start.txt\n" + save_with_arrow_at(300, 300, "5");
+    std::filesystem::current_path("plain");
+    const Command plain = run_sim_binary("script.txt", script);
+    std::filesystem::current_path(dir.path());
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    const Command fresh = sim_open("pictures/new.bas", script);
+    ASSERT_EQ(fresh.exit_code, 0) << fresh.err;
+    EXPECT_EQ(fresh.out, plain.out);
+    EXPECT_EQ(fresh.err, "");
+    EXPECT_TRUE(read_file("start.txt") == read_file("plain/start.txt")) << "a new picture starts unlike an empty one";
+    EXPECT_EQ(names_in("pictures"), std::vector<std::string>{"new.bas"});
+    EXPECT_EQ(names_in("plain"), (std::vector<std::string>{"script.txt", "start.txt", "ulpa.bas"}));
+    EXPECT_TRUE(read_file("pictures/new.bas") == read_file("plain/ulpa.bas")) << "new.bas is not what ulpa.bas would be";
+    EXPECT_FALSE(std::filesystem::exists("ulpa.bas"));
+}
+
+struct NewRefusal {
+    const char* name;
+    std::function<void()> make;
+    const char* file;     // the FILE given
+    const char* message;  // what follows "PROGRAM: "
+    friend void PrintTo(const NewRefusal& r, std::ostream* os) { *os << r.name; }
+};
+
+const NewRefusal kNewRefusals[] = {
+    {"NoFolder", [] {}, "nowhere/new.bas", "nowhere/new.bas: no such file, nor a folder nowhere to make it in"},
+    {"NoFolderDeeper", [] { std::filesystem::create_directory("pictures"); }, "pictures/old/new.bas",
+     "pictures/old/new.bas: no such file, nor a folder pictures/old to make it in"},
+    {"FolderIsAFile", [] { put_file("notes.txt", "x"); }, "notes.txt/new.bas",
+     "notes.txt/new.bas: no such file, and notes.txt is not a folder to make it in"},
+    {"NameIsAFolder", [] { std::filesystem::create_directory("pictures"); }, "pictures", "pictures: Is a directory"},
+    {"NameEndsInASlash", [] {}, "new/", "new/: No such file or directory"},
+    {"Fifo", [] { ::mkfifo("pipe.bas", 0644); }, "pipe.bas", "pipe.bas: not a regular file"},
+};
+
+class OpenNewRefused : public testing::TestWithParam<NewRefusal> {};
+
+// Refused with exit code 2 before anything runs, and nothing is made.
+TEST_P(OpenNewRefused, BeforeAnythingRuns) {
+    const NewRefusal& c = GetParam();
+    TempDir dir;
+    c.make();
+    const std::vector<std::string> before = names_in(dir.path());
+    const Command sim = run_sim_binary(std::string("--open '") + c.file + "' script.txt", "dump start.txt\nkey Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.out, "");
+    EXPECT_EQ(sim.err, std::string("ulpa-sim: ") + c.message + "\n");
+#ifdef ULPA_WINDOW_BINARY
+    const Command window = run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY +
+                                       " '" + c.file + "'");
+    EXPECT_EQ(window.exit_code, 2);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err, std::string("ulpa: ") + c.message + "\n");
+#endif
+    std::vector<std::string> after = names_in(dir.path());
+    std::erase(after, std::string("script.txt"));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenNewRefused, testing::ValuesIn(kNewRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 #ifdef ULPA_WINDOW_BINARY
 Command run_window(const std::string& args) {
     return run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY + " " + args);
@@ -383,7 +455,7 @@ TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
              Case{"-x a.bas", "ulpa: unknown option '-x'\nTry 'ulpa --help'.\n"},
              Case{"--help=yes", "ulpa: --help takes no value\nTry 'ulpa --help'.\n"},
              Case{"a.bas a.bas", "ulpa: only one FILE may be given\nTry 'ulpa --help'.\n"},
-             Case{"-- -a.bas", "ulpa: -a.bas: No such file or directory\n"},
+             Case{"-- -a.bas/b.bas", "ulpa: -a.bas/b.bas: no such file, nor a folder -a.bas to make it in\n"},
          }) {
         const Command r = run_window(c.args);
         EXPECT_EQ(r.exit_code, 2) << c.args;

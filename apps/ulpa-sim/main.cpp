@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (!ulpa::apps::read_sim_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
+    ulpa::hosts::StartFile opened;
     if (line.open_path) {
-        start.picture = ulpa::hosts::open_start_picture("ulpa-sim", *line.open_path);
-        if (!start.picture) return 2;
+        if (!ulpa::hosts::open_or_new_picture("ulpa-sim", *line.open_path, opened)) return 2;
+        start.picture = opened.picture;
         start.save_file = *line.open_path;
     }
     const std::string& script_path = line.script_path;

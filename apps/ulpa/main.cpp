@@ -2,8 +2,9 @@
 //
 // Without FILE the canvas starts black and the picture is saved as ulpa.bas in
 // the current directory; with FILE the editor starts with the picture saved
-// there and saves back to it. FILE is read, and refused, before any window
-// opens. With --record SCRIPT the session goes to SCRIPT as it is made.
+// there and saves back to it, or, when there is no such file yet, with a black
+// canvas that the first save puts there. FILE is read, and refused, before any
+// window opens. With --record SCRIPT the session goes to SCRIPT as it is made.
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -22,9 +23,10 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
+    ulpa::hosts::StartFile file;
     if (line.file) {
-        start.picture = ulpa::hosts::open_start_picture("ulpa", *line.file);
-        if (!start.picture) return 2;
+        if (!ulpa::hosts::open_or_new_picture("ulpa", *line.file, file)) return 2;
+        start.picture = file.picture;
         start.save_file = *line.file;
     }
 
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     }
 
     ulpa::hosts::sdl::SdlHost host;
-    host.edit_picture(start.save_file, false, start.picture.value_or(ulpa::picture::Canvas{}));
+    host.edit_picture(start.save_file, line.file && file.is_new(), start.picture.value_or(ulpa::picture::Canvas{}));
     if (recorder) host.record_to(&*recorder);
     ulpa::machine::Machine pc(host);
     return ulpa::editor::run(pc, start);

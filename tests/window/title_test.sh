@@ -9,6 +9,8 @@
 #           clears the mark and puts the file's full path and size on standard
 #           error; a later paint marks it again, painting the cell back as
 #           saved clears it; Esc ends at once with the mark on: exit code 0
+#   new     the same for a FILE that does not exist yet (NEW.bas): the title
+#           says it is new until the first save, which creates it
 #   failed  a save that cannot be written (ulpa.bas is a folder) leaves the
 #           title as it was and says nothing of a save: the program's own
 #           failure report, then exit code 255 after a key
@@ -23,9 +25,13 @@ skip_without Xvfb xdotool
 start_xvfb "$work" || fail "no X server"
 mkdir "$work/run"
 [ "$case_name" = failed ] && mkdir "$work/run/ulpa.bas"
-(cd "$work/run" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
+# The file saved to, as the title spells it (a regular expression), and what
+# the title says of it before the first save.
+args=() file=ulpa.bas name='ulpa\.bas' new=
+[ "$case_name" = new ] && args=(NEW.bas) file=NEW.bas name='NEW\.bas' new=' \(new\)'
+(cd "$work/run" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
-find_window "$editor_title" || fail "the ulpa window did not come up as expected"
+find_window "$name .*ulpa" || fail "the ulpa window did not come up as expected"
 
 # Waits (bounded) until the title is exactly the regular expression's match.
 expect_title() {
@@ -51,10 +57,11 @@ finish() {
 }
 save() { timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"; }
 
-expect_title 'ulpa\.bas — ulpa' "before any change"
+expect_title "$name$new — ulpa" "before any change"
+[ "$case_name" = failed ] || [ ! -e "$work/run/$file" ] || fail "$file was made before a save"
 click 105 105   # cell (10, 6) in white
 away 300 300
-expect_title '\*ulpa\.bas — ulpa' "after a paint"
+expect_title "\\*$name$new — ulpa" "after a paint"
 
 if [ "$case_name" = failed ]; then
     save
@@ -75,34 +82,36 @@ if [ "$case_name" = failed ]; then
 fi
 
 save
-for _ in $(seq 50); do [ -s "$work/run/ulpa.bas" ] && break; sleep 0.1; done
-[ -s "$work/run/ulpa.bas" ] || fail "no ulpa.bas written"
-expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after the save"
-size=$(stat -c %s "$work/run/ulpa.bas")
-line="ulpa: saved $(cd "$work/run" && pwd -P)/ulpa.bas ($size bytes)"
+for _ in $(seq 50); do [ -s "$work/run/$file" ] && break; sleep 0.1; done
+[ -s "$work/run/$file" ] || fail "no $file written"
+saved="$name — saved [0-2][0-9]:[0-5][0-9] — ulpa"
+expect_title "$saved" "after the save"
+size=$(stat -c %s "$work/run/$file")
+line="ulpa: saved $(cd "$work/run" && pwd -P)/$file ($size bytes)"
 [ "$(grep -c '^ulpa: saved ' "$work/stderr")" = 1 ] && grep -qxF "$line" "$work/stderr" ||
     fail "standard error does not hold the one line '$line'"
 
 # Changed again since the save: the mark comes back, with the time of the save.
 click 165 20    # red from the palette: no change to the picture
 away 300 300
-expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after a pick"
+expect_title "$saved" "after a pick"
 click 105 105
 away 300 300
-expect_title '\*ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after a paint over the saved picture"
+expect_title "\\*$saved" "after a paint over the saved picture"
 # Back to the picture as saved: nothing is unsaved any more.
 click 625 20    # white
 click 105 105
 away 300 300
-expect_title 'ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after painting the cell back"
+expect_title "$saved" "after painting the cell back"
 click 165 20
 click 105 105
 away 300 300
-expect_title '\*ulpa\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after another paint"
+expect_title "\\*$saved" "after another paint"
 
 # Esc ends without asking, even with the mark on; the file keeps the save.
-cp "$work/run/ulpa.bas" "$work/saved.bas"
+cp "$work/run/$file" "$work/saved.bas"
 timeout 5 xdotool key Escape || fail "key Escape failed"
 finish 0
-cmp -s "$work/run/ulpa.bas" "$work/saved.bas" || fail "ulpa.bas changed after the save"
-echo "ok: title $editor_title, marked after a paint, saved with its time, marked again; one line on standard error"
+cmp -s "$work/run/$file" "$work/saved.bas" || fail "$file changed after the save"
+[ "$(ls "$work/run")" = "$file" ] || fail "files beside $file: $(ls "$work/run")"
+echo "ok: title $name$new — ulpa, marked after a paint, saved with its time, marked again; one line on standard error"
