@@ -248,5 +248,42 @@ TEST(ViewCli, BadCommandLines) {
     EXPECT_FALSE(std::filesystem::exists("a.png"));
 }
 
+// A well-formed program that shows (nearly) nothing of its picture is still
+// accepted, with a warning on standard error; --png draws it all the same.
+TEST(ViewCli, CheckWarnsOfAPictureOffTheScreen) {
+    TempDir dir;
+    struct Case {
+        const char* size_text;  // after "pistekoko =", as the editor writes it
+        const char* warning;    // what follows "ulpa-view: ulpa.bas: warning: ", or none
+    };
+    const char* kNothing = " every box lies off the screen but for the top-left pixel: the program draws nothing to see";
+    const Case cases[] = {
+        {" 5", nullptr},
+        {" 10", nullptr},
+        {" .5", nullptr},
+        // The last box's far corner rounds to 639 as the program rounds it.
+        {" 10.005", nullptr},
+        {" 0", kNothing},
+        {"-5", kNothing},
+        {"-.001", kNothing},
+        {" 10.01", " the picture is 640.64 x 440.44 pixels: what lies beyond the 640 x 480 screen is not drawn"},
+        {" 11", " the picture is 704 x 484 pixels: what lies beyond the 640 x 480 screen is not drawn"},
+    };
+    for (const Case& c : cases) {
+        write("ulpa.bas", program_text(c.size_text));
+        const std::string warning =
+            c.warning ? std::string("ulpa-view: ulpa.bas: warning: with the point size ") +
+                            (c.size_text[0] == ' ' ? c.size_text + 1 : c.size_text) + c.warning + "\n"
+                      : "";
+        for (const char* args : {"--check ulpa.bas", "--png out.png ulpa.bas"}) {
+            const Command r = run_view(args);
+            EXPECT_EQ(r.exit_code, 0) << c.size_text << " " << args;
+            EXPECT_EQ(r.out, "") << c.size_text << " " << args;
+            EXPECT_EQ(r.err, warning) << c.size_text << " " << args;
+        }
+        EXPECT_TRUE(read_file("out.png") == expected_png(program_text(c.size_text), 1)) << c.size_text;
+    }
+}
+
 }  // namespace
 }  // namespace ulpa::test

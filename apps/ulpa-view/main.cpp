@@ -27,14 +27,41 @@ int failure(const std::string& message) {
     return 1;
 }
 
+std::string size_text(float size);
+
 std::string overflow_message(const std::string& path, const picture::PictureProgram& program,
                              const viewer::DrawOutcome& outcome) {
-    std::string size(runtime::number_text(program.point_size).view());
-    if (size.front() == ' ') size.erase(0, 1);
+    const std::string size = size_text(program.point_size);
     return path + ": the picture program stops with \"Overflow\" at the box of x = " + std::to_string(outcome.column) +
            ", y = " + std::to_string(outcome.row) + " (line " + std::to_string(picture::kFirstDataLine + outcome.row) +
            ", code " + std::to_string(outcome.column + 1) + "): with the point size " + size +
            " a corner lies beyond -32768..32767; only the boxes before it are drawn";
+}
+
+std::string size_text(float size) {
+    std::string text(runtime::number_text(size).view());
+    if (text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// A well-formed program that shows little or nothing of its picture: said on
+// standard error, and the program is still accepted (the editor saves such
+// point sizes itself, from an empty or a large answer).
+void warn_of_fit(const std::string& path, const picture::PictureProgram& program) {
+    const std::string size = size_text(program.point_size);
+    switch (viewer::fit_of(program.point_size)) {
+        case viewer::Fit::Whole:
+            return;
+        case viewer::Fit::OnePixel:
+            std::cerr << "ulpa-view: " << path << ": warning: with the point size " << size
+                      << " every box lies off the screen but for the top-left pixel: the program draws nothing to see\n";
+            return;
+        case viewer::Fit::BeyondEdges:
+            std::cerr << "ulpa-view: " << path << ": warning: with the point size " << size << " the picture is "
+                      << size_text(64 * program.point_size) << " x " << size_text(44 * program.point_size)
+                      << " pixels: what lies beyond the 640 x 480 screen is not drawn\n";
+            return;
+    }
 }
 
 // The picture program drawn on a machine of its own, without a display.
@@ -83,7 +110,11 @@ int main(int argc, char** argv) {
         auto drawn = std::make_unique<Drawn>();
         const viewer::ViewResult result = viewer::run_viewer(drawn->pc, program, false);
         int code = 0;
-        if (!result.outcome.complete) code = failure(overflow_message(file, program, result.outcome));
+        // An Overflow says already that the picture is not all there.
+        if (!result.outcome.complete)
+            code = failure(overflow_message(file, program, result.outcome));
+        else
+            warn_of_fit(file, program);
         if (line.png && !hosts::write_png(*line.png, machine::video(drawn->pc), line.scale, error)) code = failure(error);
         return code;
     }
