@@ -58,6 +58,15 @@ skip_without() {
 # shot takes a screenshot of the whole X screen into $work/shot.xwd.
 shot() { timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"; }
 
+# expect_exit CODE waits for the program under test ($app_pid; it runs under
+# `timeout`, so the wait is bounded) and fails unless it ended with CODE.
+expect_exit() {
+    wait "$app_pid"
+    local rc=$?
+    app_pid=
+    [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"
+}
+
 # fail MESSAGE ends a test script as failed, with what the program under test
 # (named by $program) wrote to its standard error, $work/stderr.
 fail() {

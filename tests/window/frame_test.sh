@@ -59,8 +59,5 @@ for beyond in "$X $Y 1400 19" "$X $((top + 961)) 1400 19" "$X $Y 59 1000" "$((le
 done
 
 timeout 5 xdotool key Escape || fail "key Escape failed"
-wait "$app_pid"
-rc=$?
-app_pid=
-[ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+expect_exit 0
 echo "ok: in a 1400x1000 window the screen is as ulpa-sim shows it, in a one-pixel grey frame, black beyond"

@@ -95,8 +95,5 @@ fi
 cmp -s "$work/window/ulpa.bas" "$work/sim/ulpa.bas" || fail "the window's export differs from ulpa-sim's"
 
 timeout 5 xdotool key Escape || fail "key Escape failed"
-wait "$app_pid"
-rc=$?
-app_pid=
-[ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+expect_exit 0
 echo "ok: after paint, picks, drag, export and a move the window equals ulpa-sim's shot pixel for pixel"

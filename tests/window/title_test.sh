@@ -49,12 +49,6 @@ click() {
     timeout 5 xdotool click 1 || fail "click failed"
 }
 away() { timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $2)) || fail "mouse move failed"; }
-finish() {
-    wait "$app_pid"
-    local rc=$?
-    app_pid=
-    [ "$rc" -eq "$1" ] || fail "exit code $rc, expected $1"
-}
 save() { timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"; }
 
 expect_title "$name$new — ulpa" "before any change"
@@ -75,7 +69,7 @@ if [ "$case_name" = failed ]; then
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.2
     done
-    finish 255
+    expect_exit 255
     grep -q 'saved' "$work/stderr" && fail "a save was reported: $(grep saved "$work/stderr")"
     echo "ok: a failed save leaves the title marked and reports no save"
     exit 0
@@ -111,7 +105,7 @@ expect_title "\\*$saved" "after another paint"
 # Esc ends without asking, even with the mark on; the file keeps the save.
 cp "$work/run/$file" "$work/saved.bas"
 timeout 5 xdotool key Escape || fail "key Escape failed"
-finish 0
+expect_exit 0
 cmp -s "$work/run/$file" "$work/saved.bas" || fail "$file changed after the save"
 [ "$(ls "$work/run")" = "$file" ] || fail "files beside $file: $(ls "$work/run")"
 echo "ok: title $name$new — ulpa, marked after a paint, saved with its time, marked again; one line on standard error"

@@ -58,13 +58,8 @@ app_pid=$!
 
 find_window "$title" || fail "the ulpa window did not come up as expected"
 
-finish() {
-    # The program ends on its own; ulpa runs under `timeout`, so this wait is bounded.
-    wait "$app_pid"
-    local rc=$?
-    app_pid=
-    [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
-}
+# The program ends on its own.
+finish() { expect_exit 0; }
 
 if [ "$case_name" = close ]; then
     timeout 5 "$x_close" "$wid" || fail "cannot send the close request"
