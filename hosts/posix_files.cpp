@@ -2,14 +2,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "machine/dos_errors.h"
 #include "hosts/seam.h"
@@ -23,6 +24,9 @@ namespace ulpa::hosts {
 namespace {
 
 bool unnamed_files_allowed = true;
+
+// The name led elsewhere when the kernel opened it than when it was looked at.
+constexpr int kReplacedMeanwhile = -2;
 
 // --- temporary names and the signals that must not leave them behind ------
 //
@@ -122,29 +126,55 @@ void forget_pending(int slot) {
     if (--pending_count == 0) remove_cleanup();
 }
 
-// ".ulpa.bas.Xq3k9Z": hidden, beside the target, and unlikely to meet another.
-std::string temp_name(const std::string& base, unsigned attempt) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t v = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                      (static_cast<std::uint64_t>(::getpid()) << 20) ^ (attempt * 0x9E3779B97F4A7C15ULL);
-    v *= 0xBF58476D1CE4E5B9ULL;
-    std::string name = "." + base.substr(0, NAME_MAX - 16) + ".";
-    for (int i = 0; i < 6; ++i, v /= 62) name += kChars[v % 62];
-    return name;
+// ".ulpa.bas.ulpa-tmp": hidden, beside the target, one name for each target,
+// so that what a killed save leaves is found and cleared by the next save.
+std::string temp_name(const std::string& base) {
+    static constexpr std::string_view kSuffix = ".ulpa-tmp";
+    return "." + base.substr(0, NAME_MAX - 1 - kSuffix.size()) + std::string(kSuffix);
 }
 
-// Tries fresh temporary names until `make` creates one: 0 with that name in
-// `name`, or the errno value of the first failure other than a taken name.
-template <typename Make>
-int claim_temp_name(const std::string& base, std::string& name, Make make) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = temp_name(base, attempt);
-        if (make(name.c_str())) return 0;
-        if (errno != EEXIST) return errno;
+// How long a save waits for another one in the same directory to put its
+// file in place; a save that never gets there holds the directory up no longer.
+constexpr int kLockWaitMs = 3000;
+
+// The directory's lock, which a save holds while its temporary name exists:
+// any file of that name found under the lock is what a killed save left.
+// Where the directory cannot be locked (it may not be read, the file system
+// has no locks) the save goes on without it. 0 with the lock's descriptor in
+// `lock_fd` (or -1), or EBUSY when another save keeps the lock too long.
+int lock_directory(int dir_fd, int& lock_fd) {
+    lock_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_fd < 0) return 0;
+    for (int waited = 0; ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+        const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+        if (!busy || waited >= kLockWaitMs) {
+            ::close(lock_fd);
+            lock_fd = -1;
+            return busy ? EBUSY : 0;
+        }
+        ::usleep(10000);
     }
-    return EEXIST;
+    return 0;
+}
+
+void unlock_directory(int& lock_fd) {
+    if (lock_fd >= 0) ::close(lock_fd);  // the lock goes with the descriptor
+    lock_fd = -1;
+}
+
+// Clears what a killed save of the same target left. Call with the lock held.
+void remove_leftover(int dir_fd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG and is
+// reported like a full disk, instead of the signal ending the process.
+void keep_file_size_limit_from_ending_the_process() {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0) return;
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // --- the target --------------------------------------------------------------
@@ -201,17 +231,26 @@ void ReplacementFile::allow_unnamed_files(bool allow) { unnamed_files_allowed = 
 
 int ReplacementFile::open(const std::string& target) {
     abandon();
+    keep_file_size_limit_from_ending_the_process();
     std::string path;
     struct stat st {};
     bool exists = false;
-    if (int err = follow_links(target, path, st, exists)) return err;
+    // Another save may replace the file between the look and the open: look again.
+    for (int attempt = 0;; ++attempt) {
+        if (int err = follow_links(target, path, st, exists)) return err;
+        const int err = exists && !S_ISREG(st.st_mode) ? 0 : ask_the_kernel(target, exists, st);
+        if (err != kReplacedMeanwhile) {
+            if (err) return err;
+            break;
+        }
+        if (attempt == 100) return EBUSY;
+    }
     mode_t mode = 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
         if (!S_ISREG(st.st_mode)) return kNotRegularFile;
         // The owner write bit is the read-only mark, and root is held to it too.
         if (!(st.st_mode & S_IWUSR)) return EACCES;
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
         mode = st.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
@@ -221,15 +260,43 @@ int ReplacementFile::open(const std::string& target) {
     const std::string dir = directory_part(path);
     base_ = path.substr(dir.size());
     if (base_.empty()) return ENOENT;
+    temp_name_ = temp_name(base_);
     dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return errno;
+    // A directory that was removed (the working directory, say) takes no new names.
+    struct stat dir_st {};
+    int err = ::fstat(dir_fd_, &dir_st) != 0 ? errno : dir_st.st_nlink == 0 ? ENOENT : 0;
 
-    int err = open_unnamed();
+    if (err == 0) err = open_unnamed();
     if (err == 0 && fd_ < 0) err = open_named();
     if (err == 0 && exists) keep_owner(fd_, st);
     // After the owner: a change of owner may clear mode bits.
     if (err == 0 && ::fchmod(fd_, mode) != 0) err = errno;
     if (err) abandon();
+    return err;
+}
+
+int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, const struct stat& found) {
+    // The name is opened as a plain write would open it, and nothing is
+    // written: the kernel applies its own rules to the links on the way (a
+    // link another user planted in a sticky world-writable directory is not
+    // followed), and its own rights, mounts and locks to the file.
+    if (!exists) {
+        const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0 ? kReplacedMeanwhile : errno == ENOENT ? 0 : errno;
+    }
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
+    struct stat now {};
+    int err = 0;
+    if (::fstat(fd, &now) != 0)
+        err = errno;
+    else if (!S_ISREG(now.st_mode))
+        err = kNotRegularFile;
+    else if (now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+        err = kReplacedMeanwhile;
+    ::close(fd);
     return err;
 }
 
@@ -257,44 +324,47 @@ int ReplacementFile::open_unnamed() {
     fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     // These three mean that this file system or kernel has no unnamed files.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    if (fd_ >= 0) {
+        // What a killed save left goes now, even if this one fails.
+        int lock = -1;
+        if (lock_directory(dir_fd_, lock) == 0) remove_leftover(dir_fd_, temp_name_);
+        unlock_directory(lock);
+    }
 #endif
     return 0;
 }
 
 int ReplacementFile::open_named() {
+    if (int err = lock_directory(dir_fd_, lock_fd_)) return err;
     SignalsHeld held;
-    std::string name;
-    int fd = -1;
-    const auto create = [&](const char* n) {
-        fd = ::openat(dir_fd_, n, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return fd >= 0;
-    };
-    if (int err = claim_temp_name(base_, name, create)) return err;
-    pending_ = remember_name(dir_fd_, name);
+    remove_leftover(dir_fd_, temp_name_);
+    const int fd = ::openat(dir_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    pending_ = remember_name(dir_fd_, temp_name_);
     if (pending_ < 0) {
-        ::unlinkat(dir_fd_, name.c_str(), 0);
+        ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
         ::close(fd);
         return EMFILE;
     }
     fd_ = fd;
-    temp_ = std::move(name);
+    named_ = true;
     return 0;
 }
 
 int ReplacementFile::place_unnamed() {
+    if (int err = lock_directory(dir_fd_, lock_fd_)) return err;
+    remove_leftover(dir_fd_, temp_name_);
     char proc_name[64];
     std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
-    std::string name;
-    const auto link = [&](const char* n) { return ::linkat(AT_FDCWD, proc_name, dir_fd_, n, AT_SYMLINK_FOLLOW) == 0; };
-    if (int err = claim_temp_name(base_, name, link)) return err;
-    temp_ = std::move(name);
+    if (::linkat(AT_FDCWD, proc_name, dir_fd_, temp_name_.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    named_ = true;
     return 0;
 }
 
 void ReplacementFile::forget_name() {
     if (pending_ >= 0) forget_pending(pending_);
     pending_ = -1;
-    temp_.clear();
+    named_ = false;
 }
 
 int ReplacementFile::commit() {
@@ -303,12 +373,13 @@ int ReplacementFile::commit() {
     {
         // A signal from here on waits until the file is in place or gone.
         SignalsHeld held;
-        if (err == 0 && temp_.empty()) err = place_unnamed();
+        if (err == 0 && !named_) err = place_unnamed();
         if (::close(fd_) != 0 && err == 0) err = errno;
         fd_ = -1;
-        if (err == 0 && ::renameat(dir_fd_, temp_.c_str(), dir_fd_, base_.c_str()) != 0) err = errno;
-        if (err != 0 && !temp_.empty()) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+        if (err == 0 && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, base_.c_str()) != 0) err = errno;
+        if (err != 0 && named_) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
         forget_name();
+        unlock_directory(lock_fd_);
     }
     if (err == 0) {
         // Make the rename itself durable; a directory that cannot be synced changes nothing.
@@ -326,11 +397,12 @@ int ReplacementFile::commit() {
 void ReplacementFile::abandon() {
     if (fd_ >= 0) {
         SignalsHeld held;
-        if (!temp_.empty()) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+        if (named_) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
         forget_name();
         ::close(fd_);
         fd_ = -1;
     }
+    unlock_directory(lock_fd_);
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
 }

@@ -8,16 +8,23 @@
 //
 // The target is what the name leads to: a symbolic link is followed, and the
 // file it leads to is replaced in its own directory, so the link stays a link
-// (a dangling link creates its target). A target the process may not open for
-// writing is refused untouched: a directory, anything that is not a regular
-// file, a file without its owner write bit (even for root), and a file the
-// effective ids may not write. The new file gets the old one's mode, and its
-// owner and group as far as the process may give them.
+// (a dangling link creates its target). Before anything is made, the name is
+// opened for writing as a plain write would open it, so the kernel's own rules
+// apply: a link it would not follow (another user's link in a sticky
+// world-writable directory), a file the effective ids may not write and a
+// read-only mount are refused untouched, as are a directory, anything that is
+// not a regular file and a file without its owner write bit (even for root).
+// The new file gets the old one's mode, and its owner and group as far as the
+// process may give them. A write beyond the file-size limit fails as on a
+// full disk: the limit's signal is ignored from the first save on.
 //
-// On Linux the new bytes go to an unnamed file, so a process killed during a
-// save leaves nothing; where the file system has no unnamed files, the
-// temporary file has a name, and SIGTERM, SIGINT and SIGHUP remove it before
-// the process ends as it would have.
+// On Linux the new bytes go to an unnamed file, which gets a name only for the
+// rename into place. The name is the same for every save of a target,
+// ".NAME.ulpa-tmp" beside it, and saves in one directory take turns with it:
+// SIGKILL at that instant leaves that one file, and the next save of the
+// target removes it. Where the file system has no unnamed files the bytes go
+// to that name from the start, and SIGTERM, SIGINT and SIGHUP remove it
+// before the process ends as it would have.
 #pragma once
 
 #include <array>
@@ -25,6 +32,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+struct stat;
 
 namespace ulpa::hosts {
 
@@ -70,12 +79,16 @@ private:
     // Gives the unnamed file a temporary name, for the rename into place.
     int place_unnamed();
     void forget_name();
+    // 0 when opening the name for writing would be allowed, else the refusal.
+    static int ask_the_kernel(const std::string& target, bool exists, const struct stat& found);
 
     int fd_ = -1;
-    int dir_fd_ = -1;     // the target's directory
-    std::string base_;    // the target's name in it
-    std::string temp_;    // the temporary file's name there, once it has one
-    int pending_ = -1;    // the temporary name's entry for the signal handler
+    int dir_fd_ = -1;        // the target's directory
+    int lock_fd_ = -1;       // the directory's lock, while the temporary name is ours
+    std::string base_;       // the target's name in it
+    std::string temp_name_;  // the temporary file's name there
+    bool named_ = false;     // the temporary file has that name now
+    int pending_ = -1;       // the temporary name's entry for the signal handler
 };
 
 enum class FileCall { Create, Write, Close };

@@ -2,6 +2,7 @@
 // codes, and the atomic replace of the POSIX file service.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +330,27 @@ TEST(PosixFiles, MissingDirectoryIsPathNotFound) {
     EXPECT_EQ(files.create("plain/ulpa.bas", h), machine::dos::kPathNotFound);
 }
 
+// The working directory, or the one a link leads into, removed while the
+// program runs: the directory does not exist, whatever is still open in it.
+TEST(PosixFiles, ARemovedDirectoryIsPathNotFound) {
+    for (bool named : {false, true}) {
+        TempDir dir;
+        std::optional<NamedTempFiles> force;
+        if (named) force.emplace();
+        std::filesystem::create_directory("work");
+        std::filesystem::create_directory("pictures");
+        std::filesystem::create_symlink("pictures/cat.bas", "cat.bas");
+        ASSERT_EQ(::rmdir("pictures"), 0);
+        hosts::PosixFiles files;
+        int h = -1;
+        EXPECT_EQ(files.create("cat.bas", h), machine::dos::kPathNotFound) << "named " << named;
+        ASSERT_EQ(::chdir("work"), 0);
+        ASSERT_EQ(::rmdir((dir.path() / "work").c_str()), 0);
+        EXPECT_EQ(files.create("ulpa.bas", h), machine::dos::kPathNotFound) << "named " << named;
+        ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    }
+}
+
 TEST(PosixFiles, UnwritableDirectoryIsAccessDenied) {
     TempDir dir;
     std::filesystem::create_directory("locked");
@@ -606,6 +628,211 @@ TEST(FileSystemSave, ASignalDuringTheSaveLeavesTheOldFileAndNothingElse) {
             EXPECT_EQ(read_file("ulpa.bas"), "old\r\n") << what;
         }
         EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
+    }
+}
+
+// A kernel setting for the length of one test, put back afterwards.
+class Sysctl {
+public:
+    Sysctl(const char* path, const char* value) : path_(path) {
+        std::ifstream in(path_);
+        if (!(in >> old_)) return;
+        std::ofstream out(path_);
+        set_ = static_cast<bool>(out << value << "\n") && static_cast<bool>(out.flush());
+    }
+    ~Sysctl() {
+        if (!set_) return;
+        std::ofstream out(path_);
+        out << old_ << "\n";
+    }
+    Sysctl(const Sysctl&) = delete;
+    Sysctl& operator=(const Sysctl&) = delete;
+    bool set() const { return set_; }
+
+private:
+    const char* path_;
+    std::string old_;
+    bool set_ = false;
+};
+
+// Root's save through a link that another user planted in a world-writable
+// sticky directory: the kernel would not follow it for root's own writes, so
+// neither does the save, nor the tools' outputs.
+TEST(FileSystemSave, ALinkTheKernelWouldNotFollowIsRefused) {
+    std::string why;
+    auto user = other_user(why);
+    if (!user) GTEST_SKIP() << why;
+    Sysctl protect("/proc/sys/fs/protected_symlinks", "1");
+    if (!protect.set()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+    struct Case {
+        const char* what;
+        const char* leads_to;  // in the test's directory, root's own
+    };
+    const Case cases[] = {
+        {"root's file", "secret"},
+        {"a name in root's directory (a dangling link)", "private/new"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory("shared");
+        ASSERT_EQ(::chmod("shared", 01777), 0);
+        std::filesystem::create_directory("private");
+        ASSERT_EQ(::chmod("private", 0700), 0);
+        put_file("secret", "root's own\n");
+        ASSERT_EQ(::chmod("secret", 0600), 0);
+        const std::string target = (dir.path() / c.leads_to).string();
+        for (const char* name : {"shared/ulpa.bas", "shared/out.png"}) {
+            ASSERT_EQ(::symlink(target.c_str(), name), 0);
+            ASSERT_EQ(::lchown(name, user->uid, user->gid), 0);
+        }
+        const int probe = ::open("shared/ulpa.bas", O_WRONLY | O_CREAT, 0600);
+        if (probe >= 0) ::close(probe);
+        ASSERT_TRUE(probe < 0 && errno == EACCES) << c.what << ": the kernel follows the link itself";
+
+        EXPECT_EQ(save("shared/ulpa.bas", "new\r\n"), machine::dos::kAccessDenied) << c.what;
+        put_file("shot.txt", "pass 2\nshot shared/out.png\nkey Esc\npass\n");
+        Command shot = run_command(std::string(ULPA_SIM_BINARY) + " shot.txt");
+        EXPECT_EQ(shot.exit_code, 2) << c.what;
+        EXPECT_NE(shot.err.find("shared/out.png: Permission denied"), std::string::npos) << c.what << ": " << shot.err;
+
+        EXPECT_EQ(read_file("secret"), "root's own\n") << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty("private")) << c.what;
+        EXPECT_EQ(names_in("shared"), (std::vector<std::string>{"out.png", "ulpa.bas"})) << c.what;
+        EXPECT_TRUE(std::filesystem::is_symlink("shared/ulpa.bas")) << c.what;
+    }
+}
+
+// Under a file-size limit the write fails as on a full disk, instead of the
+// limit's signal ending the process: the old file stays, nothing is left.
+TEST(FileSystemSave, AFileSizeLimitIsAFullDisk) {
+    for (bool named : {false, true}) {
+        TempDir dir;
+        put_file("ulpa.bas", "old\r\n");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::signal(SIGXFSZ, SIG_DFL);
+            const struct rlimit limit {1000, 1000};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+            hosts::ReplacementFile::allow_unnamed_files(!named);
+            hosts::PosixFiles files;
+            int h = -1;
+            std::size_t written = 0;
+            const std::string big(4000, 'n');
+            if (files.create("ulpa.bas", h) != 0) ::_exit(11);
+            const int code = files.write(h, reinterpret_cast<const std::uint8_t*>(big.data()), big.size(), written);
+            // Disk full: the write takes what fits and refuses nothing.
+            if (code != 0 || written != 1000) ::_exit(12);
+            ::_exit(files.close(h) == 0 ? 0 : 13);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "named " << named << ": status " << status;
+        EXPECT_EQ(read_file("ulpa.bas"), "old\r\n") << "named " << named;
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << "named " << named;
+    }
+    // Through the editor: the report of a full disk.
+    TempDir dir;
+    put_file("ulpa.bas", "old\r\n");
+    put_file("save.txt", "key s\npass\ntype 5\nkey Enter\npass\nkey x\n");
+    Command run = run_command("ulimit -f 4; " + std::string(ULPA_SIM_BINARY) + " save.txt");
+    EXPECT_EQ(run.exit_code, 255) << run.err;
+    EXPECT_NE(run.out.find("\r\nDisk full in line 0 of module ULPA"), std::string::npos) << run.out;
+    EXPECT_EQ(read_file("ulpa.bas"), "old\r\n");
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"save.txt", "ulpa.bas"}));
+}
+
+// SIGKILL cannot be caught: a save killed between naming its new file and
+// renaming it leaves that one name, always the same for the same file, and
+// the next save of that file clears it.
+TEST(FileSystemSave, KillsLeaveAtMostTheOneTemporaryNameAndTheNextSaveClearsIt) {
+    const std::string leftover = ".ulpa.bas.ulpa-tmp";
+    for (bool named : {false, true}) {
+        const std::string what = named ? "named" : "unnamed";
+        TempDir dir;
+        // What a killed save leaves, made by hand: cleared even by a save that fails.
+        put_file(leftover, "half a pict");
+        EXPECT_EQ(save("ulpa.bas", "whole\r\n"), 0) << what;
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
+        put_file(leftover, "half a pict");
+        {
+            std::optional<NamedTempFiles> force;
+            if (named) force.emplace();
+            hosts::PosixFiles files;
+            int h = -1;
+            ASSERT_EQ(files.create("ulpa.bas", h), 0) << what;
+            files.spoil(h);
+            EXPECT_EQ(files.close(h), 0) << what;
+        }
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
+
+        // Real kills at whatever point a save has reached.
+        const std::string a(6000, 'a'), b(6000, 'b');
+        std::srand(named ? 2 : 1);
+        for (int kill = 0; kill < 150; ++kill) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                hosts::ReplacementFile::allow_unnamed_files(!named);
+                for (int i = 0;; ++i) {
+                    hosts::PosixFiles files;
+                    int h = -1;
+                    std::size_t written = 0;
+                    const std::string& bytes = i % 2 ? a : b;
+                    if (files.create("ulpa.bas", h) != 0) ::_exit(10);
+                    files.write(h, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
+                    if (files.close(h) != 0) ::_exit(11);
+                }
+            }
+            ::usleep(static_cast<useconds_t>(200 + std::rand() % 3000));
+            ::kill(pid, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << what << ": status " << status;
+            const auto names = names_in(".");
+            EXPECT_TRUE(names == std::vector<std::string>{"ulpa.bas"} ||
+                        names == (std::vector<std::string>{leftover, "ulpa.bas"}))
+                << what << ": " << ::testing::PrintToString(names);
+            const std::string now = read_file("ulpa.bas");
+            EXPECT_TRUE(now == a || now == b || now == "whole\r\n") << what << ": a damaged file";
+        }
+        EXPECT_EQ(save("ulpa.bas", "last\r\n"), 0) << what;
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
+    }
+}
+
+// Saves of one file at once each put a whole file in place, and nothing else.
+TEST(FileSystemSave, SavesAtOnceEachPutAWholeFile) {
+    for (bool named : {false, true}) {
+        TempDir dir;
+        std::vector<pid_t> savers;
+        for (char c : {'a', 'b', 'c', 'd'}) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                hosts::ReplacementFile::allow_unnamed_files(!named);
+                const std::string bytes(5000, c);
+                for (int i = 0; i < 200; ++i) {
+                    hosts::PosixFiles files;
+                    int h = -1;
+                    std::size_t written = 0;
+                    if (files.create("ulpa.bas", h) != 0) ::_exit(10);
+                    files.write(h, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written);
+                    if (files.close(h) != 0) ::_exit(11);
+                }
+                ::_exit(0);
+            }
+            savers.push_back(pid);
+        }
+        for (pid_t pid : savers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "named " << named << ": status " << status;
+        }
+        const std::string last = read_file("ulpa.bas");
+        EXPECT_EQ(last.size(), 5000u);
+        EXPECT_EQ(std::count(last.begin(), last.end(), last[0]), 5000) << "named " << named;
+        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << "named " << named;
     }
 }
 

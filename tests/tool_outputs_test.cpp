@@ -44,7 +44,7 @@ TEST(ToolOutputs, AFullDiskLeavesTheOldFileAndNamesIt) {
         put_file("out.file", "the old output");
         const auto before = names_in(".");
         // A file size limit fails the write the way a full disk does.
-        Command r = run_command("trap '' XFSZ; ulimit -f 1; " + o.command);
+        Command r = run_command("ulimit -f 1; " + o.command);
         EXPECT_EQ(r.exit_code, o.failure_code) << o.what << ": " << r.err;
         EXPECT_NE(r.err.find("out.file: "), std::string::npos) << o.what << ": " << r.err;
         EXPECT_EQ(read_file("out.file"), "the old output") << o.what;
