@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli.h"
+#include "hosts/script_text.h"
 #include "ulpa_version.h"
 
 namespace ulpa::apps {
@@ -95,7 +96,7 @@ bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exi
                                        : op == "close" ? &line.options.fail_close
                                                        : nullptr;
             if (!slot) return refuse(exit_code, "--dos-fail: OP must be create, write or close");
-            if (slot->has_value()) return refuse(exit_code, "--dos-fail " + op + " given twice");
+            if (slot->has_value()) return refuse(exit_code, "--dos-fail " + hosts::printable(op) + " given twice");
             *slot = static_cast<int>(code);
         } else if (arg == "--final-dump") {
             if (!take_value() || value.empty()) return refuse(exit_code, "--final-dump needs a file name");
@@ -105,7 +106,7 @@ bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exi
             if (!take_value() || value.empty()) return refuse(exit_code, "--open needs a file name");
             line.open_path = value;
         } else if (arg != "-" && arg.rfind("-", 0) == 0) {
-            return refuse(exit_code, "unknown option '" + arg + "'");
+            return refuse(exit_code, "unknown option '" + hosts::printable(arg) + "'");
         } else if (!take_operand(script, arg)) {
             return refuse(exit_code, "only one SCRIPT may be given");
         }

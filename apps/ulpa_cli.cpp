@@ -1,6 +1,7 @@
 #include "apps/ulpa_cli.h"
 
 #include "apps/cli.h"
+#include "hosts/script_text.h"
 #include "ulpa_version.h"
 
 namespace ulpa::apps {
@@ -51,7 +52,7 @@ bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, in
                 return refuse(option.name + " takes no value");
             if (option.name == "--help") return answered(exit_code, kUsage);
             if (option.name == "--version") return answered(exit_code, ULPA_VERSION_TEXT("ulpa"));
-            return refuse("unknown option '" + option.name + "'");
+            return refuse("unknown option '" + hosts::printable(option.name) + "'");
         } else if (!take_operand(line.file, arg)) {
             return refuse("only one FILE may be given");
         }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "apps/cli.h"
+#include "hosts/script_text.h"
 #include "ulpa_version.h"
 
 namespace ulpa::apps {
@@ -75,12 +76,12 @@ bool read_view_command_line(int argc, char** argv, ViewCommandLine& line, int& e
                     return refuse(exit_code, "--scale needs a whole number from 1 to " + std::to_string(kMaxScale));
                 have_scale = true;
             } else {
-                return refuse(exit_code, "unknown option '" + name + "'");
+                return refuse(exit_code, "unknown option '" + hosts::printable(name) + "'");
             }
         } else if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return refuse(exit_code, "unknown option '" + arg + "'");
+            return refuse(exit_code, "unknown option '" + hosts::printable(arg) + "'");
         } else if (!take_operand(file, arg)) {
             return refuse(exit_code, "only one FILE may be given");
         }

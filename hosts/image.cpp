@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hosts/posix_files.h"
+#include "hosts/script_text.h"
 
 namespace ulpa::hosts {
 
@@ -35,7 +36,7 @@ public:
         return ok_;
     }
     void fail(int err) {
-        if (ok_) error_ = path_ + ": " + file_error_text(err);
+        if (ok_) error_ = about(path_, file_error_text(err));
         ok_ = false;
     }
 
@@ -64,14 +65,14 @@ bool write_png(const std::string& path, const Vga& vga, int scale, std::string& 
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
+        error = about(path, "out of memory");
         return false;
     }
     const auto width = static_cast<std::size_t>(kScreenWidth * scale);
     std::vector<png_byte> row(width * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        if (out.ok()) error = path + ": cannot write the PNG";
+        if (out.ok()) error = about(path, "cannot write the PNG");
         return false;
     }
     png_set_write_fn(png, &out, png_to_output, png_flush_nothing);

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <memory>
 
+#include "hosts/script_text.h"
+
 namespace ulpa::hosts {
 
 bool load_picture_program(const std::string& path, picture::PictureProgram& program, std::string& error) {
@@ -20,29 +22,29 @@ bool load_picture_program(const std::string& path, picture::PictureProgram& prog
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
     if (!file) {
-        error = path + ": " + std::strerror(errno);
+        error = about(path, std::strerror(errno));
         if (fd >= 0) ::close(fd);
         return false;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        error = path + ": " + std::strerror(errno);
+        error = about(path, std::strerror(errno));
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        error = about(path, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
         return false;
     }
     std::string bytes(picture::kReadLimit, '\0');
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
     if (std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
+        error = about(path, std::strerror(errno));
         return false;
     }
     bytes.resize(got);
     picture::ReadError problem;
     if (!picture::read_picture_program(bytes, program, problem)) {
-        error = path + ": " + problem.text();
+        error = about(path, problem.text());
         return false;
     }
     return true;

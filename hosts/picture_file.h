@@ -12,8 +12,8 @@
 namespace ulpa::hosts {
 
 // The file at `path` read and checked. False with a message for the user in
-// `error`, which begins with the path: "ulpa.bas: No such file or directory",
-// "ulpa.bas: line 2, column 13: ...".
+// `error`, which begins with the path, made printable: "ulpa.bas: No such
+// file or directory", "ulpa.bas: line 2, column 13: ...".
 bool load_picture_program(const std::string& path, picture::PictureProgram& program, std::string& error);
 
 // The picture of the file at `path`, read as `ulpa-view --check` reads it, for

@@ -50,6 +50,13 @@ std::string printable(std::string_view bytes) {
     return out;
 }
 
+std::string about(std::string_view name, std::string_view reason) {
+    std::string out = printable(name);
+    out += ": ";
+    out += reason;
+    return out;
+}
+
 std::string script_file_name(std::string_view name) {
     std::size_t lead = 0, trail = 0;
     while (lead < name.size() && name[lead] == ' ') ++lead;

@@ -14,8 +14,13 @@ namespace ulpa::hosts {
 
 // The bytes as a message may show them: control characters, bytes that are
 // not UTF-8 and characters that print as nothing become \xNN escapes, a
-// backslash two.
+// backslash two. Every file name and every piece of a user's input that goes
+// into a message goes through here, so that none can move the cursor, ring
+// the bell or forge a line on the terminal.
 std::string printable(std::string_view bytes);
+
+// "NAME: reason", the name made printable: how a message names its file.
+std::string about(std::string_view name, std::string_view reason);
 
 // A file name as an `open` line holds it: printable, and a blank at either end
 // as \x20 too, so that no editor's trimming changes the name. Any byte string

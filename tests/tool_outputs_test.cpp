@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +75,50 @@ TEST(ToolOutputs, LinksAreFollowedAndWhatIsNotARegularFileIsRefused) {
         EXPECT_NE(r.err.find("out.file: not a regular file"), std::string::npos) << o.what << ": " << r.err;
         struct stat st {};
         EXPECT_TRUE(::lstat("out.file", &st) == 0 && S_ISFIFO(st.st_mode)) << o.what;
+    }
+}
+
+// A name with a line end, an escape and a bell in it reaches standard error
+// escaped, by whichever program and in whichever message it comes.
+TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
+    TempDir dir;
+    write_scripts();
+    // $n holds the raw bytes; the message must show them as \xNN.
+    const std::string raw = "\"$n\"";
+    const std::string shown = "bad\\x0a\\x1b[2J\\x07";
+    const std::string sim = std::string(ULPA_SIM_BINARY) + " ";
+    const std::string view = std::string(ULPA_VIEW_BINARY) + " ";
+    struct Case {
+        std::string what;
+        std::string command;
+        std::string expected;  // in standard error
+    };
+    std::vector<Case> cases = {
+        {"ulpa-sim --open", sim + "--open " + raw + " end.txt", shown + ": No such file or directory"},
+        {"ulpa-sim script", sim + raw, "'" + shown + "'"},
+        {"ulpa-sim unknown option", sim + "--" + raw + " end.txt", "unknown option '--" + shown + "'"},
+        // A script's file name ends at its line and its first blank.
+        {"ulpa-sim dump", "printf 'pass 2\\ndump no/\\033[2J\\a\\nkey Esc\\npass\\n' > d.txt; " + sim + "d.txt",
+         "no/\\x1b[2J\\x07: No such file or directory"},
+        {"ulpa-sim shot", "printf 'pass 2\\nshot no/\\033\\a\\nkey Esc\\npass\\n' > s.txt; " + sim + "s.txt",
+         "no/\\x1b\\x07: No such file or directory"},
+        {"ulpa-sim --final-dump", sim + "--final-dump no/" + raw + " end.txt", "no/" + shown + ": No such file or directory"},
+        {"ulpa-view --check", view + "--check " + raw, shown + ": No such file or directory"},
+        {"ulpa-view --png", view + "--png no/" + raw, "no/" + shown + ": No such file or directory"},
+        {"ulpa-view unknown option", view + "--" + raw, "unknown option '--" + shown + "'"},
+    };
+#ifdef ULPA_WINDOW_BINARY
+    cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw, shown + ": No such file or directory"});
+    cases.push_back({"ulpa unknown option", std::string(ULPA_WINDOW_BINARY) + " --" + raw, "unknown option '--" + shown + "'"});
+#endif
+    for (const Case& c : cases) {
+        Command r = run_command("n=$(printf 'bad\\n\\033[2J\\a'); " + c.command);
+        EXPECT_NE(r.exit_code, 0) << c.what;
+        EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << c.what << ": " << r.err;
+        // One line, and the hint after a bad command line: no line forged.
+        const auto lines = std::count(r.err.begin(), r.err.end(), '\n');
+        EXPECT_EQ(lines, r.err.find("Try '") != std::string::npos ? 2 : 1) << c.what << ": " << r.err;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "editor/start.h"
 #include "hosts/picture_file.h"
 #include "machine/machine.h"
+#include "hosts/script_text.h"
 #include "hosts/sim/sim_host.h"
 
 namespace {
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     }
     const std::string& script_path = line.script_path;
 
-    const std::string script_name = sim::printable(script_path == "-" ? "<stdin>" : script_path);
+    const std::string script_name = printable(script_path == "-" ? "<stdin>" : script_path);
     auto script_error = [&](int line, const std::string& message) {
         return fail(2, script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
     };

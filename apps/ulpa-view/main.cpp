@@ -6,6 +6,7 @@
 #include "apps/view_cli.h"
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
+#include "hosts/script_text.h"
 #include "machine/machine.h"
 #include "machine/null_host.h"
 #include "picture/reader.h"
@@ -32,7 +33,7 @@ std::string size_text(float size);
 std::string overflow_message(const std::string& path, const picture::PictureProgram& program,
                              const viewer::DrawOutcome& outcome) {
     const std::string size = size_text(program.point_size);
-    return path + ": the picture program stops with \"Overflow\" at the box of x = " + std::to_string(outcome.column) +
+    return hosts::about(path, "the picture program stops with \"Overflow\" at the box of x = ") + std::to_string(outcome.column) +
            ", y = " + std::to_string(outcome.row) + " (line " + std::to_string(picture::kFirstDataLine + outcome.row) +
            ", code " + std::to_string(outcome.column + 1) + "): with the point size " + size +
            " a corner lies beyond -32768..32767; only the boxes before it are drawn";
