@@ -2,6 +2,9 @@
 // end the reading of a command line early and read a whole number from it.
 #pragma once
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -40,12 +43,22 @@ inline int usage_error(std::string_view program, const std::string& message) {
     return 2;
 }
 
+// Standard output flushed: true, or false after saying on standard error that
+// it could not be written (a full disk, /dev/full), with exit code 1.
+inline bool output_written(std::string_view program) {
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    const int err = errno;
+    std::cerr << program << ": cannot write standard output: " << std::strerror(err ? err : EIO) << "\n";
+    return false;
+}
+
 // How the reading of a command line ends early, false for the reader to
-// hand back: help or the version written (exit code 0), or a bad command
-// line reported (exit code 2).
-inline bool answered(int& exit_code, std::string_view text) {
+// hand back: help or the version written (exit code 0, or 1 when standard
+// output cannot take it), or a bad command line reported (exit code 2).
+inline bool answered(std::string_view program, int& exit_code, std::string_view text) {
     std::cout << text;
-    exit_code = 0;
+    exit_code = output_written(program) ? 0 : 1;
     return false;
 }
 inline bool refused(std::string_view program, int& exit_code, const std::string& message) {

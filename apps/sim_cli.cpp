@@ -71,9 +71,9 @@ bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exi
         const bool has_value = option.has_value;
         auto take_value = [&] { return option.take_value(argc, argv, i); };
         if (arg == "--help") {
-            return answered(exit_code, kUsage);
+            return answered("ulpa-sim", exit_code, kUsage);
         } else if (arg == "--version") {
-            return answered(exit_code, ULPA_VERSION_TEXT("ulpa-sim"));
+            return answered("ulpa-sim", exit_code, ULPA_VERSION_TEXT("ulpa-sim"));
         } else if (arg == "--no-mouse" && !has_value) {
             line.options.no_mouse = true;
         } else if (arg == "--no-vga" && !has_value) {

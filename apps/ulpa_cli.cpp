@@ -50,8 +50,8 @@ bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, in
             }
             if (option.has_value && (option.name == "--help" || option.name == "--version"))
                 return refuse(option.name + " takes no value");
-            if (option.name == "--help") return answered(exit_code, kUsage);
-            if (option.name == "--version") return answered(exit_code, ULPA_VERSION_TEXT("ulpa"));
+            if (option.name == "--help") return answered("ulpa", exit_code, kUsage);
+            if (option.name == "--version") return answered("ulpa", exit_code, ULPA_VERSION_TEXT("ulpa"));
             return refuse("unknown option '" + hosts::printable(option.name) + "'");
         } else if (!take_operand(line.file, arg)) {
             return refuse("only one FILE may be given");

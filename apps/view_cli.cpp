@@ -61,9 +61,9 @@ bool read_view_command_line(int argc, char** argv, ViewCommandLine& line, int& e
             if (has_value && (name == "--help" || name == "--version" || name == "--check"))
                 return refuse(exit_code, name + " takes no value");
             if (name == "--help") {
-                return answered(exit_code, kUsage);
+                return answered("ulpa-view", exit_code, kUsage);
             } else if (name == "--version") {
-                return answered(exit_code, ULPA_VERSION_TEXT("ulpa-view"));
+                return answered("ulpa-view", exit_code, ULPA_VERSION_TEXT("ulpa-view"));
             } else if (name == "--check") {
                 line.check = true;
             } else if (name == "--png") {

@@ -55,13 +55,18 @@ void png_to_output(png_structp png, png_bytep data, png_size_t size) {
 
 void png_flush_nothing(png_structp) {}
 
+// The library's own words stay out of standard error: the message that names
+// the file says what went wrong.
+[[noreturn]] void png_error_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_warning_quietly(png_structp, png_const_charp) {}
+
 }  // namespace
 
 bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error) {
     if (scale < 1) scale = 1;
     Output out(path, error);
     if (!out.ok()) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quietly, png_warning_quietly);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);

@@ -189,5 +189,36 @@ TEST(SimCli, DosOptionsAreAcceptedOncePerCall) {
     EXPECT_EQ(c.exit_code, 0);
 }
 
+// Scripts that cannot be read end with exit code 2 and a message naming the
+// script, never an abort, a "ran out" or a read without end.
+TEST(SimCli, ScriptsThatCannotBeReadNameTheScript) {
+    TempDir dir;
+    std::filesystem::create_directory("folder");
+    const std::string sim = std::string(ULPA_SIM_BINARY);
+    // A line that never ends, from a pipe: reported at its 65,537th byte.
+    const std::string endless = "yes x | tr -d '\\n' | timeout 60 " + sim + " -";
+    struct Case {
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        {sim + " folder", "ulpa-sim: folder: cannot read the script: Is a directory\n"},
+        {sim + " - < folder", "ulpa-sim: <stdin>: cannot read the script: Is a directory\n"},
+        {sim + " /proc/self/mem", "ulpa-sim: /proc/self/mem: cannot read the script: Input/output error\n"},
+        {"timeout 60 " + sim + " /dev/zero", "ulpa-sim: /dev/zero: line 1: a line longer than 65536 bytes\n"},
+        {endless, "ulpa-sim: <stdin>: line 1: a line longer than 65536 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        Command r = run_command(c.command);
+        EXPECT_EQ(r.exit_code, 2) << c.command;
+        EXPECT_EQ(r.err, c.message) << c.command;
+    }
+    // The longest line there may be.
+    put_file("longest.txt", "#" + std::string(65535, 'x') + "\nkey Esc\npass\n");
+    put_file("too-long.txt", "#" + std::string(65536, 'x') + "\nkey Esc\npass\n");
+    EXPECT_EQ(run_command(sim + " longest.txt").exit_code, 0);
+    EXPECT_EQ(run_command(sim + " too-long.txt").exit_code, 2);
+}
+
 }  // namespace
 }  // namespace ulpa::test

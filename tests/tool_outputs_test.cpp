@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,10 +46,13 @@ TEST(ToolOutputs, AFullDiskLeavesTheOldFileAndNamesIt) {
         write_scripts();
         put_file("out.file", "the old output");
         const auto before = names_in(".");
-        // A file size limit fails the write the way a full disk does.
+        // A file-size limit fails the write the way a full disk does, and
+        // its signal does not end the program.
         Command r = run_command("ulimit -f 1; " + o.command);
         EXPECT_EQ(r.exit_code, o.failure_code) << o.what << ": " << r.err;
-        EXPECT_NE(r.err.find("out.file: "), std::string::npos) << o.what << ": " << r.err;
+        EXPECT_NE(r.err.find("out.file: File too large"), std::string::npos) << o.what << ": " << r.err;
+        // The program's message alone, no library's own line beside it.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << o.what << ": " << r.err;
         EXPECT_EQ(read_file("out.file"), "the old output") << o.what;
         EXPECT_EQ(names_in("."), before) << o.what;
     }
@@ -119,6 +124,31 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
         // One line, and the hint after a bad command line: no line forged.
         const auto lines = std::count(r.err.begin(), r.err.end(), '\n');
         EXPECT_EQ(lines, r.err.find("Try '") != std::string::npos ? 2 : 1) << c.what << ": " << r.err;
+    }
+}
+
+// Standard output on a full disk: help, the version and the transcript that
+// do not reach it are reported, with exit code 1.
+TEST(ToolOutputs, StandardOutputThatCannotBeWrittenIsReported) {
+    TempDir dir;
+    write_scripts();
+    const std::string sim = std::string(ULPA_SIM_BINARY);
+    const std::string view = std::string(ULPA_VIEW_BINARY);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"ulpa-sim", sim + " --help"},
+        {"ulpa-sim", sim + " --version"},
+        {"ulpa-sim", sim + " --no-mouse end.txt"},  // the transcript
+        {"ulpa-view", view + " --help"},
+        {"ulpa-view", view + " --version"},
+    };
+#ifdef ULPA_WINDOW_BINARY
+    cases.push_back({"ulpa", std::string(ULPA_WINDOW_BINARY) + " --help"});
+    cases.push_back({"ulpa", std::string(ULPA_WINDOW_BINARY) + " --version"});
+#endif
+    for (const auto& [program, command] : cases) {
+        Command r = run_command("{ " + command + " >/dev/full; }");
+        EXPECT_EQ(r.exit_code, 1) << command;
+        EXPECT_EQ(r.err, program + ": cannot write standard output: " + std::strerror(ENOSPC) + "\n") << command;
     }
 }
 

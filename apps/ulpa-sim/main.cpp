@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,7 +22,7 @@ using namespace ulpa::hosts;
 // The message on standard error, after the transcript so far, so that the
 // two read in order; the exit code.
 int fail(int code, const std::string& message) {
-    std::fflush(stdout);
+    static_cast<void>(ulpa::apps::output_written("ulpa-sim"));
     std::cerr << "ulpa-sim: " << message << "\n";
     return code;
 }
@@ -47,20 +46,17 @@ int main(int argc, char** argv) {
     auto script_error = [&](int line, const std::string& message) {
         return fail(2, script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
     };
-    std::ifstream file;
-    std::istream* script = &std::cin;
-    if (script_path != "-") {
-        file.open(script_path, std::ios::binary);
-        if (!file) return ulpa::apps::usage_error("ulpa-sim", "cannot read script '" + script_name + "': " + std::strerror(errno));
-        script = &file;
-        // A script that can be read twice is checked whole before the program
-        // starts; one from a pipe is checked as it comes.
-        if (file.tellg() != std::streampos(-1)) {
-            if (auto error = sim::check_script(file)) return script_error(error->line, error->message);
-            if (file.bad()) return script_error(0, "cannot read the script");
-            file.clear();
-            file.seekg(0);
-        }
+    sim::ScriptFile source;
+    if (int err = source.open(script_path))
+        return ulpa::apps::usage_error("ulpa-sim", "cannot read script '" + script_name + "': " + std::strerror(err));
+    std::istream file(&source);
+    std::istream* script = &file;
+    // A script file that can be read twice is checked whole before the program
+    // starts; one from a pipe or standard input is checked as it comes.
+    if (script_path != "-" && file.tellg() == std::streampos(0)) {
+        if (auto error = sim::check_script(file)) return script_error(error->line, error->message);
+        file.clear();
+        file.seekg(0);
     }
 
     sim::SimHost host(*script, line.options, stdout);
@@ -86,6 +82,8 @@ int main(int argc, char** argv) {
     } catch (const sim::OutputFailed& f) {
         return f.line > 0 ? script_error(f.line, f.message) : fail(2, f.message);
     }
-    std::fflush(stdout);
+    // A transcript that did not reach its file is a failure, whatever the program's end.
+    if (!ulpa::apps::output_written("ulpa-sim")) return code == 0 ? 1 : code;
     return code;
 }
+

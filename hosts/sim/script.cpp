@@ -1,6 +1,11 @@
 #include "hosts/sim/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <system_error>
 
 #include "machine/cp437.h"
 #include "machine/keys.h"
@@ -55,8 +60,9 @@ std::optional<KeyPair> key_named(std::string_view name) {
     return std::nullopt;
 }
 
-// One line without its LF (and CR); false at the end of the input. A line
-// over the limit is read to its end but not kept.
+// One line without its LF (and CR); false at the end of the input. Reading
+// stops at the first byte beyond the limit: a line that never ends is found
+// as soon as it is too long. A failed read throws std::ios_base::failure.
 bool read_line(std::istream& in, std::string& line, bool& too_long) {
     line.clear();
     too_long = false;
@@ -65,10 +71,11 @@ bool read_line(std::istream& in, std::string& line, bool& too_long) {
     for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();) {
         any = true;
         if (c == '\n') break;
-        if (line.size() < kMaxScriptLine)
-            line.push_back(static_cast<char>(c));
-        else
+        if (line.size() == kMaxScriptLine) {
             too_long = true;
+            break;
+        }
+        line.push_back(static_cast<char>(c));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
@@ -83,7 +90,13 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
     }
     std::string& text = input.buffer;
     bool too_long = false;
-    while (!error && read_line(*input.in, text, too_long)) {
+    while (!error) {
+        try {
+            if (!read_line(*input.in, text, too_long)) break;
+        } catch (const std::ios_base::failure& f) {
+            error = ScriptError{0, "cannot read the script: " + f.code().message()};
+            break;
+        }
         const int line_no = ++input.line;
         auto bad = [&](std::string message) { error = ScriptError{line_no, std::move(message)}; };
         if (too_long) {
@@ -185,6 +198,41 @@ std::optional<std::string> read_header(ScriptInput& input, std::optional<ScriptE
     if (first->kind == Command::Kind::Open) return first->file;
     input.held = true;
     return std::nullopt;
+}
+
+ScriptFile::~ScriptFile() {
+    if (fd_ > 0) ::close(fd_);
+}
+
+int ScriptFile::open(const std::string& path) {
+    fd_ = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd_ < 0 ? errno : 0;
+}
+
+ScriptFile::int_type ScriptFile::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n = 0;
+    do {
+        n = ::read(fd_, buffer_, sizeof buffer_);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+    if (n == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+}
+
+ScriptFile::pos_type ScriptFile::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
+    if (dir == std::ios_base::cur && off == 0) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        return at < 0 ? pos_type(off_type(-1)) : pos_type(at - (egptr() - gptr()));
+    }
+    return pos_type(off_type(-1));
+}
+
+ScriptFile::pos_type ScriptFile::seekpos(pos_type pos, std::ios_base::openmode) {
+    if (::lseek(fd_, pos, SEEK_SET) < 0) return pos_type(off_type(-1));
+    setg(buffer_, buffer_, buffer_);
+    return pos;
 }
 
 std::optional<ScriptError> check_script(std::istream& in) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,31 @@ constexpr std::size_t kMaxScriptLine = 65536;
 
 // Reads the next command, passing over empty lines and comments. The command
 // lives in `input` until the next call; null at the end of the script, and
-// null with `error` set at a bad line.
+// null with `error` set at a bad line or a failed read (line 0).
 const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& error);
+
+// A script read straight from its file or from standard input, so that a
+// read that fails (a directory, /proc/self/mem, a lost terminal) throws
+// std::ios_base::failure and is reported, instead of looking like the end.
+// It can be read again from the start where the file can seek.
+class ScriptFile : public std::streambuf {
+public:
+    ScriptFile() = default;
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+    ~ScriptFile() override;
+    // 0 or the errno value; "-" is standard input.
+    int open(const std::string& path);
+
+protected:
+    int_type underflow() override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode) override;
+
+private:
+    int fd_ = -1;
+    char buffer_[65536];
+};
 
 // Reads the whole script without running it: the first bad line, or nothing.
 std::optional<ScriptError> check_script(std::istream& in);
