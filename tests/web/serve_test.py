@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The page's server (hosts/web/serve.py) over real HTTP on 127.0.0.1:
 types, compression when and only when it is taken, a FILE.gz beside a file,
-revalidation, and nothing outside the served folder.
+revalidation, nothing outside the served folder, 400 for what is no path, a
+listen backlog in the hundreds, idle connections closed and large files sent
+without being held in memory.
 
     python3 serve_test.py
 """
@@ -9,6 +11,9 @@ revalidation, and nothing outside the served folder.
 import gzip
 import http.client
 import os
+import re
+import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -19,6 +24,35 @@ SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'h
 
 PROGRAM = bytes(range(256)) * 64  # 16 KB that compress well
 SCRIPT = b'var x = 1;\n' * 200
+BIG = 256 * 1024 * 1024
+
+
+def start(root, *options):
+    server = subprocess.Popen([sys.executable, SERVER, '--quiet', *options, root, '0'],
+                              stdout=subprocess.PIPE, text=True)
+    url = server.stdout.readline().strip()
+    if not url:
+        server.wait()
+        raise RuntimeError(f'serve.py {" ".join(options)} did not start')
+    return server, int(url.rsplit(':', 1)[1].strip('/'))
+
+
+def stop(server):
+    server.terminate()
+    server.wait()
+    server.stdout.close()
+
+
+def raw_request(port, data, wait=10):
+    """What the server answers to `data` before it closes the connection."""
+    with socket.create_connection(('127.0.0.1', port), timeout=wait) as s:
+        s.sendall(data)
+        answer = b''
+        while True:
+            piece = s.recv(65536)
+            if not piece:
+                return answer
+            answer += piece
 
 
 class Served(unittest.TestCase):
@@ -43,19 +77,16 @@ class Served(unittest.TestCase):
             f.write(gzip.compress(b'// the compressed copy\n'))
         later = time.time() + 5
         os.utime(os.path.join(root, 'pre.js.gz'), (later, later))
+        # Large and all zeros, without taking the disk's room.
+        with open(os.path.join(root, 'big.bin'), 'wb') as f:
+            f.truncate(BIG)
         with open(os.path.join(cls.top.name, 'secret.txt'), 'wb') as f:
             f.write(b'not served')
-        cls.server = subprocess.Popen([sys.executable, SERVER, '--quiet', root, '0'],
-                                      stdout=subprocess.PIPE, text=True)
-        url = cls.server.stdout.readline().strip()
-        cls.port = int(url.rsplit(':', 1)[1].strip('/'))
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait()
-        cls.server.stdout.close()
-        cls.top.cleanup()
+        cls.addClassCleanup(cls.top.cleanup)
+        cls.server, cls.port = start(root)
+        cls.addClassCleanup(stop, cls.server)
+        cls.impatient, cls.impatient_port = start(root, '--idle', '1')
+        cls.addClassCleanup(stop, cls.impatient)
 
     def get(self, path, method='GET', **headers):
         c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=10)
@@ -134,6 +165,55 @@ class Served(unittest.TestCase):
                 self.assertNotIn(b'not served', body)
         r, _ = self.get('/sub')
         self.assertEqual(r.getheader('Location'), '/sub/')
+
+    def test_what_is_no_path_is_400_and_the_connection_goes_on(self):
+        for path in ['/%00', '/sub/%00index.html', '/%ff', '/index.html%00.png']:
+            with self.subTest(path=path):
+                r, body = self.get(path)
+                self.assertEqual(r.status, 400)
+        # Without a leading slash, and a second request on the same connection.
+        answer = raw_request(self.port, b'GET index.html HTTP/1.1\r\nHost: x\r\n\r\n'
+                                        b'GET /small.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n')
+        self.assertTrue(answer.startswith(b'HTTP/1.1 400 '), answer[:80])
+        self.assertIn(b'HTTP/1.1 200 OK', answer)
+        self.assertTrue(answer.endswith(b'1;'))
+
+    def test_the_listen_backlog_is_in_the_hundreds(self):
+        if shutil.which('ss') is None:
+            self.skipTest('ss is not installed')
+        out = subprocess.run(['ss', '-ltnH', f'sport = :{self.port}'], capture_output=True, text=True).stdout
+        # State, Recv-Q, Send-Q: for a listening socket Send-Q is its backlog.
+        fields = out.split()
+        self.assertGreaterEqual(len(fields), 3, out)
+        self.assertGreaterEqual(int(fields[2]), 256, out)
+
+    def test_idle_connections_are_closed(self):
+        cases = [('nothing sent', b''), ('half a request', b'GET /index.html HTTP/1.1\r\nHost:')]
+        for what, data in cases:
+            with self.subTest(what):
+                # The connection ends from the server's side, long before the client's own limit.
+                self.assertEqual(raw_request(self.impatient_port, data, wait=20), b'')
+        # A connection that goes on asking is served.
+        answer = raw_request(self.impatient_port, b'GET /small.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n')
+        self.assertTrue(answer.endswith(b'1;'))
+
+    def test_a_large_file_is_sent_without_being_held_in_memory(self):
+        c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=60)
+        c.request('GET', '/big.bin')
+        r = c.getresponse()
+        self.assertEqual(int(r.getheader('Content-Length')), BIG)
+        got = 0
+        while True:
+            piece = r.read(1 << 20)
+            if not piece:
+                break
+            self.assertEqual(piece.count(0), len(piece))
+            got += len(piece)
+        c.close()
+        self.assertEqual(got, BIG)
+        with open(f'/proc/{self.server.pid}/status') as f:
+            peak = int(re.search(r'VmHWM:\s+(\d+) kB', f.read()).group(1)) * 1024
+        self.assertLess(peak, BIG // 4)
 
 
 if __name__ == '__main__':
