@@ -88,6 +88,11 @@ struct Fitting {
 // button): the program takes its normal end, as on Esc.
 struct HostQuit {};
 
+// Thrown by a host from input() when it can no longer show the program (its
+// display went away): the program ends as on a display that could not be
+// opened, with the failure report "Illegal function call".
+struct HostLost {};
+
 // --- What a host may do to the machine: these, and nothing else ------------
 // The rest of the machine is the program's, reached through its BIOS, driver
 // and DOS calls.

@@ -120,6 +120,10 @@ int run_program(machine::Machine& m, std::string_view module, void (*entry)(cons
         write_report(f.error);
         code = 255;
         key_wait = true;
+    } catch (const machine::HostLost&) {
+        write_report(Error::IllegalFunctionCall);
+        code = 255;
+        key_wait = true;
     } catch (const BreakEnd&) {
         key_wait = true;
     } catch (const NormalEnd&) {

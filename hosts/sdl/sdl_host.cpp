@@ -11,6 +11,7 @@
 
 #include "machine/cp437.h"
 #include "machine/host.h"
+#include "hosts/script_text.h"
 #include "hosts/seam.h"
 #include "hosts/sdl/x11_errors.h"
 #include "hosts/sdl/x11_title.h"
@@ -54,7 +55,12 @@ SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
 SdlHost::~SdlHost() {
     if (audio_) SDL_CloseAudioDevice(audio_);
     close_window();
-    SDL_Quit();
+    // After a lost display the video subsystem is left as it is: closing its
+    // connections would meet the break again.
+    if (display_lost())
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    else
+        SDL_Quit();
 }
 
 bool SdlHost::refuse_display(Machine& pc, const char* why, const char* detail) {
@@ -68,6 +74,7 @@ bool SdlHost::refuse_display(Machine& pc, const char* why, const char* detail) {
 bool SdlHost::open_display(Machine& pc) {
     if (window_) return true;
     tolerate_messages_to_a_closed_window();
+    throw_when_the_display_is_lost();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display(pc, "cannot open a window", SDL_GetError());
 
     // Without a display SDL quietly falls back to drivers that show nothing.
@@ -117,11 +124,23 @@ bool SdlHost::open_display(Machine& pc) {
 }
 
 void SdlHost::close_window() {
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (window_ && !display_lost()) {
+        try {
+            SDL_DestroyWindow(window_);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } catch (const DisplayLost& lost) {
+            // Lost as the program ends: it has ended already, as it was going to.
+            say_lost(lost);
+        }
     }
     window_ = nullptr;
+}
+
+void SdlHost::say_lost(const DisplayLost& lost) {
+    // On a line of its own, also after a prompt that waits for its answer.
+    if (!console_at_line_start_) std::fputc('\n', stderr);
+    std::fprintf(stderr, "%s: lost the display %s: the connection to the window system broke\n", name_.c_str(),
+                 printable(lost.display).c_str());
 }
 
 void SdlHost::close_display(const Machine&) {
@@ -131,6 +150,7 @@ void SdlHost::close_display(const Machine&) {
 
 void SdlHost::console_out(std::uint8_t byte) {
     if (byte == 7) return;  // the bell is a sound, not text
+    console_at_line_start_ = byte == '\n';
     const char c = static_cast<char>(byte);
     std::string text = utf8_from_cp437(std::string_view(&c, 1));
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -179,7 +199,7 @@ void SdlHost::edit_picture(const std::string& file, bool is_new, const Cells& st
     picture_.shown_name = std::filesystem::path(file).filename().string();
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(file, error);
-    picture_.full_path = (error ? std::filesystem::path(file) : full.lexically_normal()).string();
+    picture_.full_path = printable((error ? std::filesystem::path(file) : full.lexically_normal()).string());
     picture_.is_new = is_new;
     picture_.saved_at[0] = '\0';
     saved_picture_.start(start);
@@ -339,6 +359,13 @@ void SdlHost::input(Machine& pc, Need need) {
     } catch (const HostQuit&) {
         if (recorder) recorder->close();
         throw;
+    } catch (const DisplayLost& lost) {
+        // As a display that could not be opened: the reason here, the report
+        // on the terminal, and nothing waits for a key that cannot come.
+        say_lost(lost);
+        window_ = nullptr;
+        redirect_console(pc);
+        throw HostLost{};
     }
 }
 

@@ -18,6 +18,7 @@
 #include "hosts/recorder.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/surface_screen.h"
+#include "hosts/sdl/x11_errors.h"
 
 namespace ulpa::hosts::sdl {
 
@@ -58,6 +59,7 @@ public:
 private:
     bool refuse_display(Machine& pc, const char* why, const char* detail);
     void close_window();
+    void say_lost(const DisplayLost& lost);
 
     void pump();
     void handle(const SDL_Event& e);
@@ -86,6 +88,7 @@ private:
     void update_title();
 
     std::string name_;
+    bool console_at_line_start_ = true;
     PosixFiles files_;
 
     // The picture being edited and its file; all made before the program
@@ -94,7 +97,7 @@ private:
         bool edited = false;      // edit_picture was called
         std::string file;         // as the program names it to DOS
         std::string shown_name;   // its last part, for the title
-        std::string full_path;    // for the line on standard error
+        std::string full_path;    // for the line on standard error, made printable
         bool is_new = false;      // not saved yet, and not there before
         char saved_at[16] = {};   // the time of the last save, empty before one
         int handle = -1;          // the file while the program writes it

@@ -8,6 +8,15 @@ namespace ulpa::hosts::sdl {
 namespace {
 
 XErrorHandler previous = nullptr;
+bool lost = false;
+
+// Xlib lets no I/O error handler return: the call that met the break is
+// left by the exception instead, with the connection marked broken.
+int on_io_error(Display* display) {
+    lost = true;
+    const char* name = display ? DisplayString(display) : nullptr;
+    throw DisplayLost{name ? name : ""};
+}
 
 int on_error(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
@@ -24,5 +33,14 @@ void tolerate_messages_to_a_closed_window() {
     installed = true;
     previous = XSetErrorHandler(on_error);
 }
+
+void throw_when_the_display_is_lost() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    XSetIOErrorHandler(on_io_error);
+}
+
+bool display_lost() { return lost; }
 
 }  // namespace ulpa::hosts::sdl

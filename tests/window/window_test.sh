@@ -11,6 +11,9 @@
 #   nodisplay  without a display the failure report reaches the terminal: 255
 #   open       a saved picture given as FILE: its cells on the screen, its name
 #              in the title, saved back to it: exit code 0
+#   lost       the X server killed under the running editor: a message naming
+#              the display, the failure report on the terminal, exit code 255
+#   lostprompt the same while the editor waits at its point-size prompt
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -60,6 +63,27 @@ find_window "$title" || fail "the ulpa window did not come up as expected"
 
 # The program ends on its own.
 finish() { expect_exit 0; }
+
+if [ "$case_name" = lost ] || [ "$case_name" = lostprompt ]; then
+    if [ "$case_name" = lostprompt ]; then
+        timeout 5 xdotool key --window "$wid" s || fail "cannot press S"
+        sleep 0.5
+    fi
+    display=$DISPLAY
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+    wait "$app_pid"
+    rc=$?
+    app_pid=
+    [ "$rc" -eq 255 ] || fail "exit code $rc, expected 255"
+    grep -qxF "ulpa: lost the display $display: the connection to the window system broke" "$work/stderr" ||
+        fail "no message naming the lost display"
+    grep -qF "$report" "$work/stderr" || fail "no failure report on standard error"
+    ! grep -q "X connection\|XIO" "$work/stderr" || fail "Xlib's own message on standard error"
+    echo "ok: a lost display ($case_name) gives its message, the report and exit code 255"
+    exit 0
+fi
 
 if [ "$case_name" = close ]; then
     timeout 5 "$x_close" "$wid" || fail "cannot send the close request"
