@@ -26,7 +26,7 @@ constexpr char kUsage[] =
     "  --final-dump FILE     write the screen to FILE (dump format) as the\n"
     "                        program ends\n"
     "  --open FILE           start with the picture saved in FILE (a picture\n"
-    "                        program that ulpa-view --check accepts) and save\n"
+    "                        program in the form the editor saves) and save\n"
     "                        it back to FILE instead of ulpa.bas; a FILE that\n"
     "                        does not exist yet starts empty and is made by the\n"
     "                        first save\n"
@@ -51,10 +51,11 @@ constexpr char kUsage[] =
     "A script file is checked whole before the program starts; a script on\n"
     "standard input is read as the program runs. Lines may be 65536 bytes long.\n"
     "\n"
-    "Exit status: the program's own (0, or 255 after a failure report); 2 for a\n"
-    "bad command line or script, or a FILE of --open that is unreadable or\n"
-    "refused, or that cannot be made (no such folder); 3 when the script ran out\n"
-    "first.\n";
+    "Exit status: the program's own (0, or 255 after a failure report); 1 when\n"
+    "standard output cannot be written; 2 for a bad command line, a script that\n"
+    "is bad or cannot be read, a FILE of --open that is unreadable or refused or\n"
+    "cannot be made (no such folder), or a shot or dump that cannot be written;\n"
+    "3 when the script ran out first.\n";
 
 bool refuse(int& exit_code, const std::string& message) { return refused("ulpa-sim", exit_code, message); }
 

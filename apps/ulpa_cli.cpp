@@ -26,9 +26,11 @@ constexpr char kUsage[] =
     "  --version        show the version and exit\n"
     "  --               end of the options: FILE may begin with -\n"
     "\n"
-    "Exit status: 0 when the editor ended normally; 255 after a failure report;\n"
-    "2 for a bad command line, a FILE that is unreadable or refused or cannot\n"
-    "be made (no such folder), or a SCRIPT that cannot be written.\n";
+    "Exit status: 0 when the editor ended normally; 255 after a failure report\n"
+    "(also when the display is lost); 1 when standard output cannot take the\n"
+    "help or the version; 2 for a bad command line, a FILE that is unreadable or\n"
+    "refused or cannot be made (no such folder), or a SCRIPT that cannot be\n"
+    "written.\n";
 
 }  // namespace
 
