@@ -54,7 +54,8 @@ public:
 
     // The program wants input (see Need). Feed it through move_mouse and
     // type_key; show the screen first if it changed (video). May block, and
-    // may throw HostQuit when the user closes the host.
+    // may throw HostQuit when the user closes the host, HostLost when it can
+    // show nothing more.
     virtual void input(Machine& pc, Need need) = 0;
 
     // DOS file service, in DOS terms: each returns 0 or a DOS extended error
