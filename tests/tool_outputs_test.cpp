@@ -115,6 +115,8 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw, shown + ": No such file or directory"});
     cases.push_back({"ulpa unknown option", std::string(ULPA_WINDOW_BINARY) + " --" + raw, "unknown option '--" + shown + "'"});
+    cases.push_back({"ulpa --record", std::string(ULPA_WINDOW_BINARY) + " --record no/" + raw,
+                     "cannot write the recording no/" + shown + ": "});
 #endif
     for (const Case& c : cases) {
         Command r = run_command("n=$(printf 'bad\\n\\033[2J\\a'); " + c.command);

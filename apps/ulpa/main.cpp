@@ -15,6 +15,7 @@
 #include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "hosts/recorder.h"
+#include "hosts/script_text.h"
 #include "hosts/sdl/sdl_host.h"
 #include "ulpa_version.h"
 
@@ -36,12 +37,13 @@ int main(int argc, char** argv) {
         // The recording must not take the place of the picture it starts with.
         std::error_code same_error;
         if (line.file && std::filesystem::equivalent(*line.record, *line.file, same_error)) {
-            std::cerr << "ulpa: --record " << *line.record << " would overwrite the picture " << *line.file << "\n";
+            std::cerr << "ulpa: --record " << ulpa::hosts::printable(*line.record) << " would overwrite the picture "
+                      << ulpa::hosts::printable(*line.file) << "\n";
             return 2;
         }
         std::string error;
         if (!script.open(*line.record, error)) {
-            std::cerr << "ulpa: cannot write the recording " << *line.record << ": " << error << "\n";
+            std::cerr << "ulpa: cannot write the recording " << ulpa::hosts::printable(*line.record) << ": " << error << "\n";
             return 2;
         }
         recorder.emplace(script, "ulpa " ULPA_VERSION, line.file);
