@@ -417,16 +417,20 @@ TEST(FileSystemSave, AFileTheUserMayNotWriteIsRefusedUntouched) {
         const char* what;
         uid_t owner;
         mode_t mode;
+        mode_t directory;
         int expected;
     };
     const Case cases[] = {
-        {"root's 0644 file", 0, 0644, machine::dos::kAccessDenied},
-        {"root's 0666 file", 0, 0666, 0},
-        {"the user's own 0644 file", user->uid, 0644, 0},
+        {"root's 0644 file", 0, 0644, 0777, machine::dos::kAccessDenied},
+        {"root's 0666 file", 0, 0666, 0777, 0},
+        {"the user's own 0644 file", user->uid, 0644, 0777, 0},
+        // The sticky bit keeps another user's file from being replaced, as /tmp does.
+        {"root's 0666 file in a sticky directory", 0, 0666, 01777, machine::dos::kAccessDenied},
+        {"the user's own file in a sticky directory", user->uid, 0644, 01777, 0},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        ASSERT_EQ(::chmod(".", 0777), 0);  // the user may make files here
+        ASSERT_EQ(::chmod(".", c.directory), 0);  // the user may make files here
         put_file("ulpa.bas", "old\r\n");
         ASSERT_EQ(::chown("ulpa.bas", c.owner, 0), 0);
         ASSERT_EQ(::chmod("ulpa.bas", c.mode), 0);
