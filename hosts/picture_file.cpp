@@ -79,11 +79,12 @@ bool open_or_new_picture(std::string_view program, const std::string& path, Star
     const std::size_t slash = path.rfind('/');
     // "pictures/" names a folder, never a file to create.
     if ((missing != ENOENT && missing != ENOTDIR) || slash == path.size() - 1)
-        return refuse(path + ": " + std::strerror(missing));
+        return refuse(about(path, std::strerror(missing)));
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     if (::stat(folder.c_str(), &info) != 0)
-        return refuse(path + ": no such file, nor a folder " + folder + " to make it in");
-    if (!S_ISDIR(info.st_mode)) return refuse(path + ": no such file, and " + folder + " is not a folder to make it in");
+        return refuse(about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
+    if (!S_ISDIR(info.st_mode))
+        return refuse(about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));
     return true;
 }
 

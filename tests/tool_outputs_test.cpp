@@ -99,7 +99,8 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
         std::string expected;  // in standard error
     };
     std::vector<Case> cases = {
-        {"ulpa-sim --open", sim + "--open " + raw + " end.txt", shown + ": No such file or directory"},
+        {"ulpa-sim --open", sim + "--open " + raw + "/" + raw + " end.txt",
+         shown + "/" + shown + ": no such file, nor a folder " + shown + " to make it in"},
         {"ulpa-sim script", sim + raw, "'" + shown + "'"},
         {"ulpa-sim unknown option", sim + "--" + raw + " end.txt", "unknown option '--" + shown + "'"},
         // A script's file name ends at its line and its first blank.
@@ -113,7 +114,8 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
         {"ulpa-view unknown option", view + "--" + raw, "unknown option '--" + shown + "'"},
     };
 #ifdef ULPA_WINDOW_BINARY
-    cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw, shown + ": No such file or directory"});
+    cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw + "/" + raw,
+                     shown + "/" + shown + ": no such file, nor a folder " + shown + " to make it in"});
     cases.push_back({"ulpa unknown option", std::string(ULPA_WINDOW_BINARY) + " --" + raw, "unknown option '--" + shown + "'"});
     cases.push_back({"ulpa --record", std::string(ULPA_WINDOW_BINARY) + " --record no/" + raw,
                      "cannot write the recording no/" + shown + ": "});
