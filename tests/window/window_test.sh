@@ -73,10 +73,7 @@ if [ "$case_name" = lost ] || [ "$case_name" = lostprompt ]; then
     kill "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
-    wait "$app_pid"
-    rc=$?
-    app_pid=
-    [ "$rc" -eq 255 ] || fail "exit code $rc, expected 255"
+    expect_exit 255
     grep -qxF "ulpa: lost the display $display: the connection to the window system broke" "$work/stderr" ||
         fail "no message naming the lost display"
     grep -qF "$report" "$work/stderr" || fail "no failure report on standard error"
