@@ -1,14 +1,14 @@
 // The picture export: ulpa.bas (or the file the picture was opened from), a
 // program that redraws the picture.
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "editor/state.h"
-#include "picture/program_text.h"
+#include "picture/writer.h"
 #include "runtime/console.h"
 #include "runtime/file.h"
 #include "runtime/number_input.h"
-#include "runtime/number_text.h"
 #include "runtime/screen.h"
 
 namespace ulpa::editor {
@@ -27,31 +27,9 @@ constexpr Real kLastRow = 43;     // 44 rows
 // user goes on painting; so it is put back whole after the answer.
 runtime::ScreenCopy before_prompt;
 
-// One line of the picture program, built in place and written with its CR LF.
-// The longest, a DATA line, is 196 characters.
-class Line {
-public:
-    void put(char c) { bytes_[size_++] = c; }
-    void put(std::string_view text) {
-        for (char c : text) put(c);
-    }
-    void write() {
-        put('\r');
-        put('\n');
-        runtime::write_output(std::string_view(bytes_, size_));
-        size_ = 0;
-    }
-
-private:
-    char bytes_[256];
-    std::size_t size_ = 0;
-};
-
-// A colour index as two decimal digits: "00" .. "15".
-void put_colour_code(Line& line, std::int16_t v) {
-    line.put(static_cast<char>('0' + v / 10));
-    line.put(static_cast<char>('0' + v % 10));
-}
+// The cells as the export reads them, kept here: nothing is allocated while
+// the program runs.
+Canvas cells;
 
 }  // namespace
 
@@ -66,31 +44,52 @@ void export_picture(std::string_view file) {
     draw_palette();
     draw_colour_strip();
 
-    runtime::open_output(file);
-    Line line;
-    line.put(picture::text::kFirstLine);
-    line.write();
-    line.put(picture::text::kPointSizePrefix);
-    line.put(runtime::number_text(pistekoko).view());
-    line.put(' ');
-    line.write();
-    for (std::string_view text : picture::text::kDrawingLoop) {
-        line.put(text);
-        line.write();
-    }
-    line.write();
     // One pixel a cell, its top-left one.
-    for (Real r = 0; r <= kLastRow; ++r) {
-        line.put(picture::text::kDataPrefix);
-        for (Real c = 0; c <= kLastColumn; ++c) {
-            put_colour_code(line, runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize));
-            if (c < kLastColumn) line.put(',');
-        }
-        line.write();
-    }
+    for (Real r = 0; r <= kLastRow; ++r)
+        for (Real c = 0; c <= kLastColumn; ++c)
+            cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize));
+
+    runtime::open_output(file);
+    char line[picture::kLongestLine];
+    for (int n = 1; n <= picture::kLines; ++n)
+        runtime::write_output(std::string_view(line, picture::program_line(n, pistekoko, cells, line)));
     runtime::close_output();
 
     show_pointer();
+}
+
+picture::Canvas current_picture() {
+    Canvas now;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            now[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+                static_cast<std::uint8_t>(runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize) & 15);
+    // Whenever the editor waits, the arrow is on the screen at the old
+    // pointer position and the background save holds what it covers (or,
+    // during the prompt, what is back on the screen there anyway): a block
+    // of width and height words, then each row's four bit planes.
+    const std::span<const std::uint8_t> block(state.background);
+    const int width = block[0] | block[1] << 8;
+    const int height = block[2] | block[3] << 8;
+    const std::size_t stride = static_cast<std::size_t>(width + 7) / 8;
+    if (runtime::block_size(width, height) > block.size()) return now;
+    for (int dy = 0; dy < height; ++dy) {
+        const int y = state.old_y + dy;
+        if (y < kCanvasTop || (y - kCanvasTop) % kCellSize != 0) continue;
+        for (int dx = 0; dx < width; ++dx) {
+            const int x = state.old_x + dx;
+            if (x % kCellSize != 0) continue;
+            const std::size_t row = 4 + static_cast<std::size_t>(dy) * 4 * stride;
+            const std::size_t byte = static_cast<std::size_t>(dx) / 8;
+            const int bit = 7 - dx % 8;
+            std::uint8_t v = 0;
+            for (std::size_t plane = 0; plane < 4; ++plane)
+                v |= static_cast<std::uint8_t>((block[row + plane * stride + byte] >> bit & 1) << plane);
+            now[static_cast<std::size_t>((y - kCanvasTop) / kCellSize)][static_cast<std::size_t>(x / kCellSize)] = v;
+        }
+    }
+    return now;
 }
 
 }  // namespace ulpa::editor

@@ -113,4 +113,10 @@ bool write_dump(const std::string& path, const Vga& vga, std::string& error) {
     return out.finish();
 }
 
+bool write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
+    Output out(path, error);
+    out.write(bytes.data(), bytes.size());
+    return out.finish();
+}
+
 }  // namespace ulpa::hosts

@@ -1,8 +1,10 @@
 // Pictures of the screen as files: a PNG through the palette, and a text dump
-// of the colour indices. Each replaces its file whole, as a save does (see
-// posix_files.h): a failure leaves the old file, or none.
+// of the colour indices; and any file made elsewhere. Each replaces its file
+// whole, as a save does (see posix_files.h): a failure leaves the old file,
+// or none.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "machine/host.h"
@@ -16,5 +18,8 @@ bool write_png(const std::string& path, const Vga& vga, int scale, std::string& 
 
 // 480 lines, top first, of 640 lower-case hexadecimal digits and LF.
 bool write_dump(const std::string& path, const Vga& vga, std::string& error);
+
+// `bytes` as the file at `path`, replaced whole.
+bool write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);
 
 }  // namespace ulpa::hosts

@@ -4,6 +4,15 @@
 
 #include <string_view>
 
+namespace ulpa::picture {
+
+// The lines of a picture program; the DATA line of canvas row r is
+// kFirstDataLine + r.
+constexpr int kLines = 53;
+constexpr int kFirstDataLine = 10;
+
+}  // namespace ulpa::picture
+
 namespace ulpa::picture::text {
 
 constexpr std::string_view kFirstLine = "SCREEN 12";

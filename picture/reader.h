@@ -27,13 +27,9 @@
 #include <string_view>
 
 #include "picture/canvas.h"
+#include "picture/program_text.h"
 
 namespace ulpa::picture {
-
-// The lines of a picture program; the DATA line of canvas row r is
-// kFirstDataLine + r.
-constexpr int kLines = 53;
-constexpr int kFirstDataLine = 10;
 
 // How much of a file is worth reading: every picture program is below 9000
 // bytes, and the reader stops at the first problem, which in a longer file

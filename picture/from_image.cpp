@@ -1,0 +1,303 @@
+#include "picture/from_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "picture/colours.h"
+
+namespace ulpa::picture {
+
+namespace {
+
+constexpr int kCells = kColumns * kRows;
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+
+struct Linear {
+    float r = 0, g = 0, b = 0;
+};
+struct Lab {
+    float l, a, b;
+};
+
+float linear_of(int v) {
+    const float c = static_cast<float>(v) / 255.0f;
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+Lab oklab(const Linear& c) {
+    const float l = std::cbrt(0.4122214708f * c.r + 0.5363325363f * c.g + 0.0514459929f * c.b);
+    const float m = std::cbrt(0.2119034982f * c.r + 0.6806995451f * c.g + 0.1073969566f * c.b);
+    const float s = std::cbrt(0.0883024619f * c.r + 0.2817188376f * c.g + 0.6299787005f * c.b);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+// What every conversion looks up: sRGB levels in linear light, and the
+// sixteen colours in both spaces.
+struct Tables {
+    std::array<float, 256> linear;
+    std::array<Linear, 16> colour_linear;
+    std::array<Lab, 16> colour_lab;
+    Tables() {
+        for (int v = 0; v < 256; ++v) linear[static_cast<std::size_t>(v)] = linear_of(v);
+        for (std::size_t i = 0; i < 16; ++i) {
+            const std::uint32_t rgb = kColours[i];
+            colour_linear[i] = {linear[rgb >> 16 & 255], linear[rgb >> 8 & 255], linear[rgb & 255]};
+            colour_lab[i] = oklab(colour_linear[i]);
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+int nearest_of(const Linear& c) {
+    const Tables& t = tables();
+    const Lab lab = oklab(c);
+    int best = 0;
+    float best_distance = 0;
+    for (int i = 0; i < 16; ++i) {
+        const Lab& p = t.colour_lab[static_cast<std::size_t>(i)];
+        const float d = (lab.l - p.l) * (lab.l - p.l) + (lab.a - p.a) * (lab.a - p.a) + (lab.b - p.b) * (lab.b - p.b);
+        if (i == 0 || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+int opaque_index(std::uint32_t rgb) {
+    for (int i = 0; i < 16; ++i)
+        if (kColours[static_cast<std::size_t>(i)] == rgb) return i;
+    const Tables& t = tables();
+    return nearest_of({t.linear[rgb >> 16 & 255], t.linear[rgb >> 8 & 255], t.linear[rgb & 255]});
+}
+
+// A pixel laid over black, in linear light.
+Linear over_black(const std::uint8_t* p) {
+    const Tables& t = tables();
+    if (p[3] == 255) return {t.linear[p[0]], t.linear[p[1]], t.linear[p[2]]};
+    const float a = static_cast<float>(p[3]) / 255.0f;
+    return {t.linear[p[0]] * a, t.linear[p[1]] * a, t.linear[p[2]] * a};
+}
+
+// The cell's mean colours, each of the sixteen, chosen or diffused.
+Canvas choose(const std::vector<Linear>& mean, bool dither) {
+    Canvas cells{};
+    std::vector<Linear> error(dither ? kCells : 0);
+    const Tables& t = tables();
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
+            Linear want = mean[i];
+            if (dither) {
+                want = {std::clamp(want.r + error[i].r, 0.0f, 1.0f), std::clamp(want.g + error[i].g, 0.0f, 1.0f),
+                        std::clamp(want.b + error[i].b, 0.0f, 1.0f)};
+            }
+            const int v = nearest_of(want);
+            cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
+            if (!dither) continue;
+            const Linear& got = t.colour_linear[static_cast<std::size_t>(v)];
+            const Linear e{want.r - got.r, want.g - got.g, want.b - got.b};
+            auto spread = [&](int dc, int dr, float weight) {
+                const int cc = c + dc, rr = r + dr;
+                if (cc < 0 || cc >= kColumns || rr >= kRows) return;
+                Linear& to = error[static_cast<std::size_t>(rr * kColumns + cc)];
+                to.r += e.r * weight;
+                to.g += e.g * weight;
+                to.b += e.b * weight;
+            };
+            spread(1, 0, 7.0f / 16);
+            spread(-1, 1, 3.0f / 16);
+            spread(0, 1, 5.0f / 16);
+            spread(1, 1, 1.0f / 16);
+        }
+    }
+    return cells;
+}
+
+// A pixel's or a cell's share of the picture along one side: `cell` gets
+// `weight` (in cells) of it.
+struct Share {
+    int cell;
+    float weight;
+};
+
+// What a pixel from `start` to `start + size` (in cells) covers of cells 0 .. count - 1.
+void shares_of(double start, double size, int count, std::vector<Share>& out) {
+    out.clear();
+    const double end = start + size;
+    for (int cell = std::max(0, static_cast<int>(std::floor(start))); cell < count && cell < end; ++cell) {
+        const double overlap = std::min<double>(end, cell + 1) - std::max<double>(start, cell);
+        if (overlap > 0) out.push_back({cell, static_cast<float>(overlap)});
+    }
+}
+
+}  // namespace
+
+int nearest_colour(std::uint32_t rgb) { return opaque_index(rgb & 0xFFFFFF); }
+
+ImageLayout layout_of(int width, int height, bool fit) {
+    if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return ImageLayout::TooLarge;
+    if (width % kColumns == 0 && height % kRows == 0 && width / kColumns == height / kRows) return ImageLayout::Cells;
+    if (width == kScreenWidth && height == kScreenHeight) return ImageLayout::Screen;
+    return fit ? ImageLayout::Fitted : ImageLayout::WrongSize;
+}
+
+struct ImageCells::Sums {
+    // Cells and Screen: pixels a cell side, and the image row of cell row 0.
+    int per_cell = 1;
+    int top = 0;
+    // Without dithering: how many pixels of each cell have each colour.
+    std::vector<std::array<std::uint32_t, 16>> counts;
+    // With dithering, or fitted: the sum of the cell's pixels in linear
+    // light, each weighted by the part of the cell it covers.
+    std::vector<Linear> sums;
+    // Fitted: what each image column covers of the cell columns, and the
+    // size of a pixel in cells.
+    std::vector<std::vector<Share>> columns;
+    double scale = 1, left = 0, top_offset = 0;
+    std::vector<Share> row;
+    // The last opaque colour seen and its index: pictures come in runs.
+    std::uint32_t last_rgb = 0;
+    int last_index = 0;
+
+    int index_of(const std::uint8_t* p) {
+        if (p[3] == 0) return 0;
+        if (p[3] != 255) return nearest_of(over_black(p));
+        const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+        if (rgb != last_rgb) {
+            last_rgb = rgb;
+            last_index = opaque_index(rgb);
+        }
+        return last_index;
+    }
+};
+
+ImageCells::ImageCells(int width, int height, ImageOptions options)
+    : width_(width), height_(height), options_(options), layout_(layout_of(width, height, options.fit)),
+      sums_(std::make_unique<Sums>()) {
+    Sums& s = *sums_;
+    s.last_index = opaque_index(0);
+    switch (layout_) {
+    case ImageLayout::Cells:
+    case ImageLayout::Screen:
+        if (layout_ == ImageLayout::Screen) {
+            s.per_cell = kCellSize;
+            s.top = kCanvasTop;
+        } else {
+            s.per_cell = width / kColumns;
+        }
+        if (options.dither)
+            s.sums.resize(kCells);
+        else
+            s.counts.resize(kCells);
+        break;
+    case ImageLayout::Fitted: {
+        s.sums.resize(kCells);
+        s.scale = std::min(static_cast<double>(kColumns) / width, static_cast<double>(kRows) / height);
+        s.left = (kColumns - width * s.scale) / 2;
+        s.top_offset = (kRows - height * s.scale) / 2;
+        s.columns.resize(static_cast<std::size_t>(width));
+        for (int x = 0; x < width; ++x) shares_of(s.left + x * s.scale, s.scale, kColumns, s.columns[static_cast<std::size_t>(x)]);
+        break;
+    }
+    case ImageLayout::WrongSize:
+    case ImageLayout::TooLarge:
+        break;
+    }
+}
+
+ImageCells::~ImageCells() = default;
+
+void ImageCells::add_row(const std::uint8_t* rgba) {
+    if (next_row_ >= height_) return;
+    const int y = next_row_++;
+    Sums& s = *sums_;
+    switch (layout_) {
+    case ImageLayout::Cells:
+    case ImageLayout::Screen: {
+        if (y < s.top) return;
+        const int r = (y - s.top) / s.per_cell;
+        if (r >= kRows) return;
+        const std::size_t first = static_cast<std::size_t>(r * kColumns);
+        for (int c = 0; c < kColumns; ++c) {
+            const std::uint8_t* p = rgba + static_cast<std::size_t>(c * s.per_cell) * 4;
+            if (options_.dither) {
+                Linear& sum = s.sums[first + static_cast<std::size_t>(c)];
+                for (int i = 0; i < s.per_cell; ++i, p += 4) {
+                    const Linear v = over_black(p);
+                    sum.r += v.r;
+                    sum.g += v.g;
+                    sum.b += v.b;
+                }
+            } else {
+                auto& count = s.counts[first + static_cast<std::size_t>(c)];
+                for (int i = 0; i < s.per_cell; ++i, p += 4) ++count[static_cast<std::size_t>(s.index_of(p))];
+            }
+        }
+        return;
+    }
+    case ImageLayout::Fitted: {
+        shares_of(s.top_offset + y * s.scale, s.scale, kRows, s.row);
+        for (int x = 0; x < width_; ++x) {
+            const Linear v = over_black(rgba + static_cast<std::size_t>(x) * 4);
+            for (const Share& across : s.columns[static_cast<std::size_t>(x)]) {
+                for (const Share& down : s.row) {
+                    const float w = across.weight * down.weight;
+                    Linear& sum = s.sums[static_cast<std::size_t>(down.cell * kColumns + across.cell)];
+                    sum.r += v.r * w;
+                    sum.g += v.g * w;
+                    sum.b += v.b * w;
+                }
+            }
+        }
+        return;
+    }
+    case ImageLayout::WrongSize:
+    case ImageLayout::TooLarge:
+        return;
+    }
+}
+
+Canvas ImageCells::cells() const {
+    const Sums& s = *sums_;
+    if (!s.counts.empty()) {
+        Canvas cells{};
+        for (std::size_t i = 0; i < s.counts.size(); ++i) {
+            const auto& count = s.counts[i];
+            // The first of the largest: ties go to the lower index.
+            const auto most = std::max_element(count.begin(), count.end()) - count.begin();
+            cells[i / kColumns][i % kColumns] = static_cast<std::uint8_t>(most);
+        }
+        return cells;
+    }
+    if (s.sums.empty()) return Canvas{};
+    std::vector<Linear> mean = s.sums;
+    if (layout_ != ImageLayout::Fitted) {
+        // A fitted cell's weights add up to its area, 1; these are pixels.
+        const float area = static_cast<float>(s.per_cell * s.per_cell);
+        for (Linear& m : mean) m = {m.r / area, m.g / area, m.b / area};
+    }
+    return choose(mean, options_.dither);
+}
+
+bool cells_from_image(int width, int height, std::span<const std::uint8_t> rgba, ImageOptions options,
+                      Canvas& cells, ImageLayout& layout) {
+    ImageCells image(width, height, options);
+    layout = image.layout();
+    if (layout == ImageLayout::WrongSize || layout == ImageLayout::TooLarge) return false;
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    if (rgba.size() < row * static_cast<std::size_t>(height)) return false;
+    for (int y = 0; y < height; ++y) image.add_row(rgba.data() + row * static_cast<std::size_t>(y));
+    cells = image.cells();
+    return true;
+}
+
+}  // namespace ulpa::picture
