@@ -56,6 +56,12 @@ const Tables& tables() {
     return t;
 }
 
+// OKLab's distance is made for colours close to each other. Between sixteen
+// far apart it lets lightness outweigh hue: a plain 50 % grey would be
+// nearer cyan than either grey. Counting the colour axes twice keeps greys
+// grey and still tells a dark navy from black.
+constexpr float kColourWeight = 2;
+
 int nearest_of(const Linear& c) {
     const Tables& t = tables();
     const Lab lab = oklab(c);
@@ -63,7 +69,7 @@ int nearest_of(const Linear& c) {
     float best_distance = 0;
     for (int i = 0; i < 16; ++i) {
         const Lab& p = t.colour_lab[static_cast<std::size_t>(i)];
-        const float d = (lab.l - p.l) * (lab.l - p.l) + (lab.a - p.a) * (lab.a - p.a) + (lab.b - p.b) * (lab.b - p.b);
+        const float d = (lab.l - p.l) * (lab.l - p.l) + kColourWeight * ((lab.a - p.a) * (lab.a - p.a) + (lab.b - p.b) * (lab.b - p.b));
         if (i == 0 || d < best_distance) {
             best = i;
             best_distance = d;
@@ -96,11 +102,11 @@ Canvas choose(const std::vector<Linear>& mean, bool dither) {
         for (int c = 0; c < kColumns; ++c) {
             const std::size_t i = static_cast<std::size_t>(r * kColumns + c);
             Linear want = mean[i];
-            if (dither) {
-                want = {std::clamp(want.r + error[i].r, 0.0f, 1.0f), std::clamp(want.g + error[i].g, 0.0f, 1.0f),
-                        std::clamp(want.b + error[i].b, 0.0f, 1.0f)};
-            }
-            const int v = nearest_of(want);
+            if (dither) want = {want.r + error[i].r, want.g + error[i].g, want.b + error[i].b};
+            // Chosen for the colour held to what a screen can show; the error
+            // is what the cell really misses, so none of it is lost.
+            const int v = nearest_of({std::clamp(want.r, 0.0f, 1.0f), std::clamp(want.g, 0.0f, 1.0f),
+                                      std::clamp(want.b, 0.0f, 1.0f)});
             cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(v);
             if (!dither) continue;
             const Linear& got = t.colour_linear[static_cast<std::size_t>(v)];

@@ -17,8 +17,10 @@
 // Colours map by their value, never by an index of the image: each of the
 // sixteen (picture/colours.h) exactly, any other to the nearest of them in
 // OKLab, a perceptual space in which equal distances look about equally
-// different, so that a dark blue is not taken for black nor a beige for grey
-// as plain RGB distance does. An image's pixels are laid over black first: a
+// different, with the colour axes weighted: the distance squared is
+// dL^2 + 2 (da^2 + db^2). Plain RGB distance takes a dark navy for grey and
+// an ochre for light red; plain OKLab a 50 % grey for cyan. Ties go to the
+// lower index. An image's pixels are laid over black first: a
 // fully transparent pixel is colour 0, a half transparent one half as bright.
 //
 // Dithering (error diffusion, Floyd and Steinberg's weights, over the 64 x 44

@@ -1,0 +1,551 @@
+// Pictures in and out: the cells of any PNG as a picture program, and a
+// picture program as a PNG of its cells; in-process for the rules, through
+// ulpa-convert as a user runs it for the files, the messages and the exit codes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/start.h"
+#include "editor/state.h"
+#include "hosts/png_file.h"
+#include "machine/vga.h"
+#include "picture/colours.h"
+#include "picture/from_image.h"
+#include "picture/png_writer.h"
+#include "picture/reader.h"
+#include "picture/writer.h"
+#include "runtime/screen.h"
+#include "tests/harness.h"
+#include "ulpa_version.h"
+
+namespace ulpa::test {
+namespace {
+
+using picture::Canvas;
+using picture::ImageLayout;
+
+Command run_convert(const std::string& args) { return run_command(std::string(ULPA_CONVERT_BINARY) + " " + args); }
+
+// --- images for the tests, written with libpng apart from the program -------
+
+struct TestImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel
+    TestImage(int w, int h, std::uint32_t fill = 0xFF000000) : width(w), height(h), rgba(static_cast<std::size_t>(w * h) * 4) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) set(x, y, fill);
+    }
+    // 0xAARRGGBB
+    void set(int x, int y, std::uint32_t argb) {
+        std::uint8_t* p = &rgba[static_cast<std::size_t>(y * width + x) * 4];
+        p[0] = static_cast<std::uint8_t>(argb >> 16);
+        p[1] = static_cast<std::uint8_t>(argb >> 8);
+        p[2] = static_cast<std::uint8_t>(argb);
+        p[3] = static_cast<std::uint8_t>(argb >> 24);
+    }
+    void fill_cell(int c, int r, int per_cell, std::uint32_t argb, int top = 0) {
+        for (int y = 0; y < per_cell; ++y)
+            for (int x = 0; x < per_cell; ++x) set(c * per_cell + x, top + r * per_cell + y, argb);
+    }
+};
+
+std::uint32_t opaque(int colour) { return 0xFF000000 | picture::kColours[static_cast<std::size_t>(colour)]; }
+
+enum class Kind { Rgb8, Rgba8, Rgb16, Gray8, Palette8Permuted, RgbInterlaced };
+
+// `image` as a PNG of `kind`. Gray takes the red level; the permuted palette
+// lists the sixteen colours backwards, so that index i holds colour 15 - i.
+void write_test_png(const std::string& path, const TestImage& image, Kind kind) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    const int type = kind == Kind::Rgba8                ? PNG_COLOR_TYPE_RGBA
+                     : kind == Kind::Gray8              ? PNG_COLOR_TYPE_GRAY
+                     : kind == Kind::Palette8Permuted   ? PNG_COLOR_TYPE_PALETTE
+                                                        : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 kind == Kind::Rgb16 ? 16 : 8, type,
+                 kind == Kind::RgbInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (kind == Kind::Palette8Permuted) {
+        png_color palette[16];
+        for (int i = 0; i < 16; ++i) {
+            const std::uint32_t rgb = picture::kColours[static_cast<std::size_t>(15 - i)];
+            palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8), static_cast<png_byte>(rgb)};
+        }
+        png_set_PLTE(png, info, palette, 16);
+    }
+    const int channels = kind == Kind::Rgba8 ? 4 : kind == Kind::Gray8 || kind == Kind::Palette8Permuted ? 1 : 3;
+    const int bytes = kind == Kind::Rgb16 ? 2 : 1;
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(image.height),
+                                            std::vector<png_byte>(static_cast<std::size_t>(image.width * channels * bytes)));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* p = &image.rgba[static_cast<std::size_t>(y * image.width + x) * 4];
+            png_byte* out = &rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x * channels * bytes)];
+            if (kind == Kind::Palette8Permuted) {
+                const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+                int index = 0;
+                for (int i = 0; i < 16; ++i)
+                    if (picture::kColours[static_cast<std::size_t>(15 - i)] == rgb) index = i;
+                out[0] = static_cast<png_byte>(index);
+                continue;
+            }
+            for (int ch = 0; ch < channels; ++ch) {
+                const std::uint8_t v = p[ch];
+                if (bytes == 2) {
+                    out[ch * 2] = v;  // v * 257: the same level in 16 bits
+                    out[ch * 2 + 1] = v;
+                } else {
+                    out[ch] = v;
+                }
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    png_set_rows(png, info, pointers.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+Canvas random_cells(unsigned seed) {
+    std::mt19937 random(seed);
+    Canvas cells{};
+    for (auto& row : cells)
+        for (auto& v : row) v = static_cast<std::uint8_t>(random() % 16);
+    return cells;
+}
+
+TestImage image_of(const Canvas& cells, int per_cell) {
+    TestImage image(64 * per_cell, 44 * per_cell);
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) image.fill_cell(c, r, per_cell, opaque(cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+    return image;
+}
+
+Canvas convert(const TestImage& image, picture::ImageOptions options = {}, ImageLayout expected = ImageLayout::Cells) {
+    Canvas cells{};
+    ImageLayout layout{};
+    const bool taken = picture::cells_from_image(image.width, image.height, image.rgba, options, cells, layout);
+    EXPECT_EQ(layout, expected);
+    EXPECT_EQ(taken, expected != ImageLayout::WrongSize && expected != ImageLayout::TooLarge);
+    return cells;
+}
+
+int cell(const Canvas& cells, int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }
+
+// --- the rules, in-process -----------------------------------------------------
+
+TEST(ConvertColours, TheSixteenAreTheScreensOwn) {
+    for (std::size_t i = 0; i < 16; ++i)
+        EXPECT_EQ(picture::kColours[i], machine::rgb_of(machine::kDefaultPalette[i])) << "colour " << i;
+}
+
+TEST(ConvertColours, NearColoursGoToTheNearestOfTheSixteen) {
+    struct Case {
+        std::uint32_t rgb;
+        int colour;
+    };
+    // Each near one of the sixteen but off it; then what the plainer
+    // distances get wrong: a 50 % grey (plain OKLab: cyan), a dark navy (RGB:
+    // dark grey, CIELAB: black), an ochre (RGB: light red).
+    const Case cases[] = {
+        {0x0A0A0A, 0},  {0x0000B4, 1},  {0x08A008, 2},  {0x00A0B0, 3},  {0xB40000, 4},  {0xA008A8, 5},
+        {0xA85A08, 6},  {0xB4B4B4, 7},  {0x5A5A5A, 8},  {0x5050F0, 9},  {0x50F050, 10}, {0x5AF5F5, 11},
+        {0xF05A5A, 12}, {0xF55AF5, 13}, {0xF0F05A, 14}, {0xF5F5F5, 15}, {0x808080, 7},  {0x1A1A50, 1},
+        {0xC08040, 6},
+    };
+    TestImage image(64, 44);
+    for (std::size_t i = 0; i < std::size(cases); ++i) image.set(static_cast<int>(i), 0, 0xFF000000 | cases[i].rgb);
+    const Canvas cells = convert(image);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cell(cells, static_cast<int>(i), 0), cases[i].colour) << std::hex << cases[i].rgb;
+        EXPECT_EQ(picture::nearest_colour(cases[i].rgb), cases[i].colour) << std::hex << cases[i].rgb;
+    }
+}
+
+TEST(ConvertLayout, SizesTakenAndRefused) {
+    struct Case {
+        int width, height;
+        bool fit;
+        ImageLayout layout;
+    };
+    const Case cases[] = {
+        {64, 44, false, ImageLayout::Cells},      {128, 88, false, ImageLayout::Cells},
+        {640, 440, false, ImageLayout::Cells},    {4096, 2816, false, ImageLayout::Cells},
+        {640, 480, false, ImageLayout::Screen},   {640, 480, true, ImageLayout::Screen},
+        {128, 44, false, ImageLayout::WrongSize}, {100, 100, false, ImageLayout::WrongSize},
+        {63, 44, false, ImageLayout::WrongSize},  {100, 100, true, ImageLayout::Fitted},
+        {1, 1, true, ImageLayout::Fitted},        {4097, 10, true, ImageLayout::TooLarge},
+        {10, 4097, true, ImageLayout::TooLarge},  {0, 44, true, ImageLayout::TooLarge},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picture::layout_of(c.width, c.height, c.fit), c.layout) << c.width << " x " << c.height << " " << c.fit;
+}
+
+TEST(ConvertCells, EachCellTakesTheColourMostOfItsPixelsHave) {
+    TestImage image(128, 88, opaque(2));
+    // Cell (0, 0): three of 12, one of 9. Cell (1, 0): two each of 5 and
+    // 3, a tie, to the lower index. Cell (2, 0): four different, to the
+    // lowest. Cell (3, 0): a transparent pixel and one half transparent
+    // white, laid over black, beside two of 14.
+    image.set(0, 0, opaque(12)), image.set(1, 0, opaque(12)), image.set(0, 1, opaque(12)), image.set(1, 1, opaque(9));
+    image.set(2, 0, opaque(5)), image.set(3, 0, opaque(3)), image.set(2, 1, opaque(3)), image.set(3, 1, opaque(5));
+    image.set(4, 0, opaque(15)), image.set(5, 0, opaque(11)), image.set(4, 1, opaque(7)), image.set(5, 1, opaque(13));
+    image.set(6, 0, 0x00FFFFFF), image.set(7, 0, 0x80FFFFFF), image.set(6, 1, opaque(14)), image.set(7, 1, opaque(14));
+    const Canvas cells = convert(image);
+    EXPECT_EQ(cell(cells, 0, 0), 12);
+    EXPECT_EQ(cell(cells, 1, 0), 3);
+    EXPECT_EQ(cell(cells, 2, 0), 7);
+    EXPECT_EQ(cell(cells, 3, 0), 14);
+    EXPECT_EQ(cell(cells, 4, 0), 2);
+    EXPECT_EQ(cell(cells, 63, 43), 2);
+}
+
+TEST(ConvertCells, TransparentPixelsAreColourZero) {
+    TestImage image(64, 44, 0x00FFFFFF);  // white, but wholly transparent
+    image.set(1, 0, 0xFFFFFFFF);
+    image.set(2, 0, 0x80FFFFFF);  // half: a grey over black
+    image.set(3, 0, 0x01FF0000);
+    const Canvas cells = convert(image);
+    EXPECT_EQ(cell(cells, 0, 0), 0);
+    EXPECT_EQ(cell(cells, 1, 0), 15);
+    EXPECT_EQ(cell(cells, 2, 0), 7);
+    EXPECT_EQ(cell(cells, 3, 0), 0);
+    EXPECT_EQ(cell(cells, 40, 30), 0);
+}
+
+TEST(ConvertCells, AScreenshotGivesTheCanvasBelowThePaletteBar) {
+    const Canvas cells = random_cells(7);
+    TestImage screen(640, 480, opaque(9));  // the bar's rows are not the picture
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) screen.fill_cell(c, r, 10, opaque(cell(cells, c, r)), 40);
+    EXPECT_EQ(convert(screen, {}, ImageLayout::Screen), cells);
+    EXPECT_EQ(convert(screen, {.fit = false, .dither = true}, ImageLayout::Screen), cells);
+}
+
+TEST(ConvertCells, FittingScalesWithTheAspectKeptAndBlackAround) {
+    // Half the size: each pixel is 2 x 2 cells.
+    const Canvas cells = random_cells(3);
+    TestImage half(32, 22);
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 32; ++x) half.set(x, y, opaque(cell(cells, 2 * x, 2 * y)));
+    const Canvas fitted = convert(half, {.fit = true}, ImageLayout::Fitted);
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) ASSERT_EQ(cell(fitted, c, r), cell(cells, c / 2 * 2, r / 2 * 2)) << c << ", " << r;
+
+    // A square: 44 x 44 cells in the middle, 10 columns of black each side.
+    TestImage square(300, 300, opaque(4));
+    const Canvas centred = convert(square, {.fit = true}, ImageLayout::Fitted);
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) ASSERT_EQ(cell(centred, c, r), c >= 10 && c < 54 ? 4 : 0) << c << ", " << r;
+
+    // Fine stripes of white and black average to a grey: area, not samples.
+    TestImage stripes(1300, 880);
+    for (int y = 0; y < 880; ++y)
+        for (int x = 0; x < 1300; ++x) stripes.set(x, y, x % 2 ? opaque(15) : opaque(0));
+    const Canvas grey = convert(stripes, {.fit = true}, ImageLayout::Fitted);
+    // The mean in linear light of white and black, about 0xBC, is nearest light grey.
+    EXPECT_EQ(cell(grey, 30, 20), 7);
+    // The same stripes as a multiple of 64 x 44 are taken as drawn: a tie of
+    // black and white, to black.
+    TestImage drawn(1280, 880);
+    for (int y = 0; y < 880; ++y)
+        for (int x = 0; x < 1280; ++x) drawn.set(x, y, x % 2 ? opaque(15) : opaque(0));
+    EXPECT_EQ(cell(convert(drawn), 30, 20), 0);
+}
+
+TEST(ConvertCells, DitheringSpreadsWhatACellMisses) {
+    // A grey between black and dark grey, on every cell.
+    TestImage image(64, 44, 0xFF2E2E2E);
+    const Canvas plain = convert(image);
+    const Canvas dithered = convert(image, {.dither = true});
+    std::array<int, 16> plain_count{}, dithered_count{};
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) {
+            ++plain_count[static_cast<std::size_t>(cell(plain, c, r))];
+            ++dithered_count[static_cast<std::size_t>(cell(dithered, c, r))];
+        }
+    EXPECT_EQ(plain_count[8], 64 * 44);
+    // In linear light 0x2E is about 0.027 and 0x55 0.091: three in ten grey.
+    EXPECT_EQ(dithered_count[0] + dithered_count[8], 64 * 44);
+    EXPECT_NEAR(dithered_count[8] / (64.0 * 44), 0.027 / 0.091, 0.03);
+    // The sixteen themselves stay as they are.
+    const Canvas cells = random_cells(11);
+    EXPECT_EQ(convert(image_of(cells, 3), {.dither = true}), cells);
+}
+
+TEST(ConvertCells, RowsCanComeInSlices) {
+    const Canvas cells = random_cells(5);
+    const TestImage image = image_of(cells, 2);
+    picture::ImageCells taken(image.width, image.height, {});
+    for (int y = 0; y < image.height; ++y) taken.add_row(&image.rgba[static_cast<std::size_t>(y * image.width) * 4]);
+    EXPECT_EQ(taken.cells(), cells);
+}
+
+// --- the PNG of the cells ---------------------------------------------------------
+
+TEST(CellsPng, IndexedInTheScreensColoursOnePixelOrABlockACell) {
+    TempDir dir;
+    const Canvas cells = random_cells(1);
+    for (int scale : {1, 3, 10}) {
+        const std::vector<std::uint8_t> bytes = picture::cells_png(cells, scale);
+        put_file("cells.png", std::string(bytes.begin(), bytes.end()));
+        FILE* f = std::fopen("cells.png", "rb");
+        ASSERT_TRUE(f);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);  // indices, one byte each
+        EXPECT_EQ(png_get_image_width(png, info), 64u * static_cast<unsigned>(scale));
+        EXPECT_EQ(png_get_image_height(png, info), 44u * static_cast<unsigned>(scale));
+        EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE);
+        png_colorp palette = nullptr;
+        int entries = 0;
+        png_get_PLTE(png, info, &palette, &entries);
+        ASSERT_EQ(entries, 16);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(static_cast<std::uint32_t>(palette[i].red << 16 | palette[i].green << 8 | palette[i].blue),
+                      picture::kColours[static_cast<std::size_t>(i)]);
+        png_bytepp rows = png_get_rows(png, info);
+        for (int y = 0; y < 44 * scale; ++y)
+            for (int x = 0; x < 64 * scale; ++x)
+                ASSERT_EQ(rows[y][x], cell(cells, x / scale, y / scale)) << x << ", " << y << " at scale " << scale;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+    }
+    // Runs and repeated rows are what it is made of: far below the raw size.
+    EXPECT_LT(picture::cells_png(Canvas{}, 10).size(), 2000u);
+}
+
+// --- the editor's picture while it waits, as the page offers it ----------------
+
+TEST(CurrentPicture, TheArrowIsLeftOut) {
+    SimRun run = run_in_graphics_mode([] {
+        editor::state = editor::State{};
+        runtime::fill_rectangle(100, 100, 109, 109, 12);  // cell (10, 6)
+        runtime::fill_rectangle(110, 110, 119, 119, 3);   // cell (11, 7), under the arrow's tail
+        editor::state.x = 100;
+        editor::state.y = 100;
+        editor::show_pointer();
+        ASSERT_EQ(runtime::read_pixel(100, 100), 0);  // the arrow's tip is on it
+        const Canvas now = editor::current_picture();
+        EXPECT_EQ(cell(now, 10, 6), 12);
+        EXPECT_EQ(cell(now, 11, 7), 3);
+        EXPECT_EQ(cell(now, 0, 0), 0);
+        // At the screen's corner the saved block is cut.
+        editor::restore_under_pointer();
+        runtime::fill_rectangle(630, 470, 639, 479, 14);
+        editor::state.x = 639;
+        editor::state.y = 479;
+        editor::show_pointer();
+        EXPECT_EQ(cell(editor::current_picture(), 63, 43), 14);
+    });
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+}
+
+// --- ulpa-convert as a user runs it ------------------------------------------------
+
+// A picture painted in the editor through ulpa-sim and saved with `size`; the
+// arrow rests on the palette bar, where it is no part of a shot's canvas.
+std::string painting_script(const std::string& size, const std::string& shot = "") {
+    std::string s;
+    for (int k = 0; k < 40; ++k) s += paint_at(k % 16, (k * 149) % 640, 40 + (k * 97) % 440);
+    s += paint_at(13, 0, 40) + paint_at(5, 639, 40) + paint_at(11, 0, 479) + paint_at(14, 639, 479);
+    s += "mouse 300 10\npass 2\n";
+    if (!shot.empty()) s += "shot " + shot + "\n";
+    s += "key s\npass\ntype " + size + "\nkey Enter\npass 2\nkey Esc\npass\n";
+    return s;
+}
+
+TEST(ConvertCli, RoundTripsGiveTheSameBytes) {
+    TempDir dir;
+    Command sim = run_sim_binary("script.txt", painting_script("10"));
+    ASSERT_EQ(sim.exit_code, 0) << sim.err;
+    const std::string drawn = read_file("ulpa.bas");
+    Canvas every{};
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) every[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((c + r) % 16);
+    struct Case {
+        const char* name;
+        std::string program;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"empty", picture::picture_program(Canvas{}, 5), "5"},
+        {"all sixteen", picture::picture_program(every, 2.5f), "2.5"},
+        {"random", picture::picture_program(random_cells(99), 10), ""},
+        {"drawn in the editor", drawn, "10"},
+        {"negative size", picture::picture_program(random_cells(4), -0.5f), "-.5"},
+    };
+    for (const Case& c : cases) {
+        put_file("in.bas", c.program);
+        for (int scale : {1, 4, 10}) {
+            Command to_png = run_convert("--scale " + std::to_string(scale) + " in.bas cells.png");
+            ASSERT_EQ(to_png.exit_code, 0) << c.name << ": " << to_png.err;
+            const std::string size = *c.size ? std::string("--size=") + c.size + " " : "";
+            Command back = run_convert(size + "cells.png back.bas");
+            ASSERT_EQ(back.exit_code, 0) << c.name << ": " << back.err;
+            EXPECT_EQ(back.out + back.err, "");
+            EXPECT_EQ(read_file("back.bas"), c.program) << c.name << " at scale " << scale;
+        }
+    }
+}
+
+TEST(ConvertCli, AShotOfTheEditorGivesItsOwnExport) {
+    TempDir dir;
+    for (const char* size : {"10", "3"}) {
+        Command sim = run_sim_binary("script.txt", painting_script(size, "shot.png"));
+        ASSERT_EQ(sim.exit_code, 0) << sim.err;
+        Command c = run_convert(std::string("--size ") + size + " shot.png shot.bas");
+        ASSERT_EQ(c.exit_code, 0) << c.err;
+        EXPECT_EQ(read_file("shot.bas"), read_file("ulpa.bas")) << size;
+    }
+}
+
+TEST(ConvertCli, EveryKindOfPngMapsByColourNotByIndex) {
+    TempDir dir;
+    const Canvas cells = random_cells(21);
+    TestImage image = image_of(cells, 2);
+    const std::string expected = picture::picture_program(cells, 10);
+    for (Kind kind : {Kind::Rgb8, Kind::Rgba8, Kind::Rgb16, Kind::Palette8Permuted, Kind::RgbInterlaced}) {
+        write_test_png("in.png", image, kind);
+        Command c = run_convert("in.png out.bas");
+        ASSERT_EQ(c.exit_code, 0) << static_cast<int>(kind) << ": " << c.err;
+        EXPECT_EQ(read_file("out.bas"), expected) << static_cast<int>(kind);
+    }
+    // Grey levels: black, the two greys and white are among the sixteen.
+    Canvas greys{};
+    const int levels[] = {0, 8, 7, 15};
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c) greys[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(levels[(c * 3 + r) % 4]);
+    write_test_png("grey.png", image_of(greys, 1), Kind::Gray8);
+    Command c = run_convert("grey.png grey.bas");
+    ASSERT_EQ(c.exit_code, 0) << c.err;
+    EXPECT_EQ(read_file("grey.bas"), picture::picture_program(greys, 10));
+}
+
+TEST(ConvertCli, RefusalsNameTheFileExitTwoAndLeaveTheOldOutput) {
+    TempDir dir;
+    const Canvas cells = random_cells(8);
+    write_test_png("good.png", image_of(cells, 1), Kind::Rgb8);
+    const std::string good = read_file("good.png");
+    put_file("text.png", "SCREEN 12\r\n");
+    put_file("cut.png", good.substr(0, good.size() / 2));
+    std::string damaged = good;
+    damaged[good.find("IDAT") + 10] ^= 0x55;
+    put_file("damaged.png", damaged);
+    write_test_png("square.png", TestImage(100, 100), Kind::Rgb8);
+    // A header that claims 5000 x 44 pixels, checked before anything is decoded.
+    std::string wide = good;
+    wide[16] = 0, wide[17] = 0, wide[18] = 0x13, wide[19] = static_cast<char>(0x88);
+    const std::uint32_t crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(&wide[12]), 17));
+    for (int i = 0; i < 4; ++i) wide[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    put_file("wide.png", wide);
+    std::filesystem::create_directory("dir.png");
+    struct Case {
+        const char* in;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing.png", "ulpa-convert: missing.png: No such file or directory\n"},
+        {"dir.png", "ulpa-convert: dir.png: Is a directory\n"},
+        {"text.png", "ulpa-convert: text.png: not a PNG file\n"},
+        {"cut.png", "ulpa-convert: cut.png: the PNG is cut short: the file ends inside it\n"},
+        {"damaged.png", "ulpa-convert: damaged.png: a damaged PNG ("},
+        {"wide.png", "ulpa-convert: wide.png: the image is 5000 x 44 pixels; at most 4096 x 4096 are taken\n"},
+        {"square.png", "ulpa-convert: square.png: the image is 100 x 100 pixels; taken are 64 x 44, a whole multiple "
+                       "of it (128 x 88, 640 x 440, ...) and 640 x 480 (a screenshot of the editor), or any size with "
+                       "--fit\n"},
+    };
+    for (const Case& c : cases) {
+        put_file("old.bas", "the old file\n");
+        Command r = run_convert(std::string(c.in) + " old.bas");
+        EXPECT_EQ(r.exit_code, 2) << c.in;
+        EXPECT_EQ(r.out, "") << c.in;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.in << ": " << r.err;
+        EXPECT_EQ(read_file("old.bas"), "the old file\n") << c.in;
+    }
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"cut.png", "damaged.png", "dir.png", "good.png", "old.bas",
+                                                        "square.png", "text.png", "wide.png"}));
+    // --fit takes the square.
+    EXPECT_EQ(run_convert("--fit square.png old.bas").exit_code, 0);
+    EXPECT_EQ(read_file("old.bas").size(), 8914u + 1);  // " 10 "
+
+    // An output that cannot be written: named, exit 2.
+    Command r = run_convert("good.png no/such/dir/out.bas");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, "ulpa-convert: no/such/dir/out.bas: No such file or directory\n");
+    put_file("bad.bas", "SCREEN 12\r\n");
+    put_file("old.png", "the old image\n");
+    r = run_convert("bad.bas old.png");
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err.rfind("ulpa-convert: bad.bas: line 2, column 1: ", 0), 0u) << r.err;
+    EXPECT_EQ(read_file("old.png"), "the old image\n");
+}
+
+TEST(ConvertCli, CommandLine) {
+    TempDir dir;
+    Command help = run_convert("--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("Usage: ulpa-convert [OPTIONS] IN.png OUT.bas\n", 0), 0u) << help.out;
+    for (const char* option : {"--size N", "--scale N", "--fit", "--dither", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    Command version = run_convert("--version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("ulpa-convert ") + ULPA_VERSION + "\n" + std::string(kLicenceLines));
+
+    put_file("in.bas", picture::picture_program(Canvas{}, 5));
+    write_test_png("in.png", TestImage(64, 44), Kind::Rgb8);
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "IN and OUT are both needed"},
+        {"in.png", "IN and OUT are both needed"},
+        {"in.png a.bas b.bas", "only IN and OUT may be given"},
+        {"in.png out.txt", "IN and OUT must end in .png and .bas, or .bas and .png, to say which way to convert: "
+                           "'in.png' and 'out.txt'"},
+        {"in.bas out.bas", "IN and OUT must end in .png and .bas, or .bas and .png, to say which way to convert: "
+                           "'in.bas' and 'out.bas'"},
+        {"--scale 2 in.png out.bas", "--scale goes with a PNG to write, not a picture program"},
+        {"--size 5 in.bas out.png", "--size goes with a picture program to write, not a PNG"},
+        {"--fit in.bas out.png", "--fit goes with a PNG to read, not a picture program"},
+        {"--dither in.bas out.png", "--dither goes with a PNG to read, not a picture program"},
+        {"--scale 0 in.bas out.png", "--scale needs a whole number from 1 to 64"},
+        {"--scale 65 in.bas out.png", "--scale needs a whole number from 1 to 64"},
+        {"--size x in.png out.bas", "--size needs a number, such as 5 or 2.5, not 'x'"},
+        {"--size= in.png out.bas", "--size needs a number, such as 5 or 2.5, not ''"},
+        {"--size 1 --size 2 in.png out.bas", "--size given twice"},
+        {"--fit=yes in.png out.bas", "--fit takes no value"},
+        {"--colour in.png out.bas", "unknown option '--colour'"},
+        {"-x in.png out.bas", "unknown option '-x'"},
+    };
+    for (const Case& c : cases) {
+        Command r = run_convert(c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.args;
+        EXPECT_EQ(r.err, std::string("ulpa-convert: ") + c.message + "\nTry 'ulpa-convert --help'.\n") << c.args;
+    }
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"in.bas", "in.png"}));
+
+    // The size as the prompt takes it; the endings in any case; -- before a name with a dash.
+    Command sized = run_convert("--size '1E-8' -- in.png -OUT.BAS");
+    EXPECT_EQ(sized.exit_code, 0) << sized.err;
+    EXPECT_EQ(read_file("-OUT.BAS"), picture::picture_program(Canvas{}, 1e-8f));
+    EXPECT_NE(read_file("-OUT.BAS").find("pistekoko = 1E-08 \r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ulpa::test
