@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 
 set(ULPA_PROGRAMS)
-foreach(program ulpa ulpa-sim ulpa-view)
+foreach(program ulpa ulpa-sim ulpa-view ulpa-convert)
   if(TARGET ${program})
     list(APPEND ULPA_PROGRAMS ${program})
   endif()
@@ -35,7 +35,7 @@ endfunction()
 # Written by hand in doc/; the version is filled in here.
 # Every page is made, so that its check runs before its program lands; only
 # the pages of programs that are built are installed.
-foreach(program ulpa ulpa-sim ulpa-view)
+foreach(program ulpa ulpa-sim ulpa-view ulpa-convert)
   configure_file(${PROJECT_SOURCE_DIR}/doc/${program}.1.in ${PROJECT_BINARY_DIR}/doc/${program}.1 @ONLY)
 endforeach()
 set(ULPA_MANPAGES)
@@ -154,7 +154,10 @@ string(CONCAT ULPA_DESCRIPTION_ulpa-sim
     "    repeatable drawings and screenshots;\n")
 string(CONCAT ULPA_DESCRIPTION_ulpa-view
     "  * ulpa-view, which shows what a saved ulpa.bas draws, in a window or as\n"
-    "    a PNG file, without a BASIC interpreter.\n")
+    "    a PNG file, without a BASIC interpreter;\n")
+string(CONCAT ULPA_DESCRIPTION_ulpa-convert
+    "  * ulpa-convert, which turns a PNG from any pixel editor into a picture\n"
+    "    program, and a picture program into an indexed PNG of its cells.\n")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "ulpa is a small editor for pixel pictures: 64 x 44 square cells on a\n"
     "640 x 480 screen in 16 colours. Paint cells with the mouse, pick a colour\n"

@@ -3,7 +3,7 @@
 find_program(ULPA_GROFF groff)
 find_program(ULPA_LEXGROG lexgrog)
 if(ULPA_GROFF)
-  foreach(program ulpa ulpa-sim ulpa-view)
+  foreach(program ulpa ulpa-sim ulpa-view ulpa-convert)
     add_test(NAME packaging.manpage.${program}
              COMMAND ${CMAKE_COMMAND} -DGROFF=${ULPA_GROFF} -DLEXGROG=${ULPA_LEXGROG}
                      -DPAGE=${PROJECT_BINARY_DIR}/doc/${program}.1 -DNAME=${program}
