@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 
 #include "picture/from_image.h"
 
@@ -25,6 +26,7 @@ struct Source {
     // Kept out of the decoding function's own variables: those that change
     // after its setjmp are not to be trusted after the longjmp.
     std::vector<png_bytep> rows;
+    std::vector<png_byte> pixels;
 };
 
 void read_from(png_structp png, png_bytep data, png_size_t size) {
@@ -66,8 +68,9 @@ private:
     int fd_;
 };
 
-// Decodes what follows the signature; false with `source` saying why.
-bool decode(Source& source, RgbaImage& image, int& width, int& height) {
+// Decodes what follows the signature into `to`; false with `source` saying
+// why, or with `declined` when the taker did not want it.
+bool decode(Source& source, RgbaRows& to, int& width, int& height, bool& declined) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -75,17 +78,24 @@ bool decode(Source& source, RgbaImage& image, int& width, int& height) {
         source.problem = "out of memory";
         return false;
     }
-    std::vector<png_bytep>& rows = source.rows;
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     png_set_read_fn(png, &source, read_from);
     png_set_sig_bytes(png, 8);
+    // Each chunk's CRC still tells a damaged file; the image data's second
+    // checksum would cost a tenth of the whole decode.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     width = static_cast<int>(std::min<png_uint_32>(png_get_image_width(png, info), 1u << 30));
     height = static_cast<int>(std::min<png_uint_32>(png_get_image_height(png, info), 1u << 30));
     if (width > picture::kLargestSide || height > picture::kLargestSide) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (!to.size(width, height)) {
+        declined = true;
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -94,26 +104,77 @@ bool decode(Source& source, RgbaImage& image, int& width, int& height) {
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) png_error(png, "unexpected row layout");
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    if (png_get_rowbytes(png, info) != row_bytes) png_error(png, "unexpected row layout");
 
-    image.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
-    rows.resize(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = &image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4];
-    png_read_image(png, rows.data());
+    std::vector<png_byte>& pixels = source.pixels;
+    if (passes == 1) {
+        pixels.resize(row_bytes);
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, pixels.data(), nullptr);
+            to.row(pixels.data());
+        }
+    } else {
+        // Each pass fills in more of every row: the rows are whole only at the end.
+        pixels.assign(row_bytes * static_cast<std::size_t>(height), 0);
+        std::vector<png_bytep>& rows = source.rows;
+        rows.resize(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = &pixels[row_bytes * static_cast<std::size_t>(y)];
+        png_read_image(png, rows.data());
+        for (png_bytep row : rows) to.row(row);
+    }
     // Up to the end chunk, so that a file cut short after its image data is
     // still known to be cut short.
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    image.width = width;
-    image.height = height;
     return true;
 }
 
+// The taker of read_png(path, RgbaImage&).
+class WholeImage : public RgbaRows {
+public:
+    explicit WholeImage(RgbaImage& image) : image_(image) {}
+    bool size(int width, int height) override {
+        image_.width = width;
+        image_.height = height;
+        image_.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        next_ = image_.pixels.data();
+        return true;
+    }
+    void row(const std::uint8_t* rgba) override {
+        next_ = std::copy_n(rgba, static_cast<std::size_t>(image_.width) * 4, next_);
+    }
+
+private:
+    RgbaImage& image_;
+    std::uint8_t* next_ = nullptr;
+};
+
+// The taker of read_png_cells.
+class CellsTaker : public RgbaRows {
+public:
+    CellsTaker(picture::ImageOptions options, PngCells& out) : options_(options), out_(out) {}
+    bool size(int width, int height) override {
+        out_.width = width;
+        out_.height = height;
+        image_.emplace(width, height, options_);
+        out_.layout = image_->layout();
+        return out_.layout != picture::ImageLayout::WrongSize && out_.layout != picture::ImageLayout::TooLarge;
+    }
+    void row(const std::uint8_t* rgba) override { image_->add_row(rgba); }
+    picture::Canvas cells() const { return image_->cells(); }
+
+private:
+    picture::ImageOptions options_;
+    PngCells& out_;
+    std::optional<picture::ImageCells> image_;
+};
+
 }  // namespace
 
-bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
+bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
     // Not blocking at the open: a FIFO with no writer would wait for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -155,9 +216,10 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
         return false;
     }
 
-    RgbaImage decoded;
     int width = 0, height = 0;
-    if (!decode(source, decoded, width, height)) {
+    bool declined = false;
+    if (!decode(source, rows, width, height, declined)) {
+        if (declined) return false;
         if (source.read_error)
             error = path + ": " + std::strerror(source.read_error);
         else if (source.ended)
@@ -170,7 +232,21 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
                     std::to_string(picture::kLargestSide) + " are taken";
         return false;
     }
+    return true;
+}
+
+bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
+    RgbaImage decoded;
+    WholeImage taker(decoded);
+    if (!read_png(path, taker, error)) return false;
     image = std::move(decoded);
+    return true;
+}
+
+bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error) {
+    CellsTaker taker(options, out);
+    if (!read_png(path, taker, error)) return false;
+    out.cells = taker.cells();
     return true;
 }
 

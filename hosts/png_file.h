@@ -8,7 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "picture/from_image.h"
+
 namespace ulpa::hosts {
+
+// What takes an image as it is decoded: its size, then its rows, top first,
+// each `width` pixels of R, G, B and A. A row is only lent for the call.
+class RgbaRows {
+public:
+    virtual ~RgbaRows() = default;
+    // False ends the reading here: the taker does not want the image.
+    virtual bool size(int width, int height) = 0;
+    virtual void row(const std::uint8_t* rgba) = 0;
+};
 
 struct RgbaImage {
     int width = 0;
@@ -26,6 +38,23 @@ constexpr std::size_t kLargestPngFile = 128u << 20;
 // early or damaged, larger than picture::kLargestSide on a side.
 // Sample values are taken as they are stored: a gamma or colour profile in
 // the file does not change which of the sixteen colours a pixel is.
+// The rows go to `rows` one by one as they are decoded, so that the image is
+// never held whole unless the file is interlaced; false from rows.size()
+// makes this false too, with `error` left as it was.
+bool read_png(const std::string& path, RgbaRows& rows, std::string& error);
+
+// The whole image at once.
 bool read_png(const std::string& path, RgbaImage& image, std::string& error);
+
+// The cells of the PNG at `path`, taken row by row as it is decoded
+// (picture/from_image.h). False with `error` for a file that cannot be read;
+// false with `error` empty when the image's size is not taken (`layout`
+// WrongSize, the size in `width` and `height`).
+struct PngCells {
+    picture::Canvas cells{};
+    picture::ImageLayout layout = picture::ImageLayout::WrongSize;
+    int width = 0, height = 0;
+};
+bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error);
 
 }  // namespace ulpa::hosts

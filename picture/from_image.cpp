@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "picture/colours.h"
@@ -170,19 +171,26 @@ struct ImageCells::Sums {
     std::vector<std::vector<Share>> columns;
     double scale = 1, left = 0, top_offset = 0;
     std::vector<Share> row;
-    // The last opaque colour seen and its index: pictures come in runs.
-    std::uint32_t last_rgb = 0;
-    int last_index = 0;
+    // Pixels seen, their four bytes as they are, and their indices: a
+    // picture has few colours. The pixel of four zero bytes, wholly
+    // transparent, is colour 0 already.
+    static constexpr std::size_t kRemembered = 256;
+    std::array<std::uint32_t, kRemembered> seen{};
+    std::array<std::uint8_t, kRemembered> seen_index{};
 
     int index_of(const std::uint8_t* p) {
-        if (p[3] == 0) return 0;
-        if (p[3] != 255) return nearest_of(over_black(p));
-        const std::uint32_t rgb = static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-        if (rgb != last_rgb) {
-            last_rgb = rgb;
-            last_index = opaque_index(rgb);
+        std::uint32_t pixel;
+        std::memcpy(&pixel, p, sizeof pixel);
+        const std::size_t slot = (pixel * 0x9E3779B1u) >> 24;
+        if (seen[slot] != pixel) {
+            seen[slot] = pixel;
+            seen_index[slot] = static_cast<std::uint8_t>(
+                p[3] == 0     ? 0
+                : p[3] != 255 ? nearest_of(over_black(p))
+                              : opaque_index(static_cast<std::uint32_t>(p[0]) << 16 |
+                                             static_cast<std::uint32_t>(p[1]) << 8 | p[2]));
         }
-        return last_index;
+        return seen_index[slot];
     }
 };
 
@@ -190,7 +198,6 @@ ImageCells::ImageCells(int width, int height, ImageOptions options)
     : width_(width), height_(height), options_(options), layout_(layout_of(width, height, options.fit)),
       sums_(std::make_unique<Sums>()) {
     Sums& s = *sums_;
-    s.last_index = opaque_index(0);
     switch (layout_) {
     case ImageLayout::Cells:
     case ImageLayout::Screen:
@@ -233,19 +240,39 @@ void ImageCells::add_row(const std::uint8_t* rgba) {
         const int r = (y - s.top) / s.per_cell;
         if (r >= kRows) return;
         const std::size_t first = static_cast<std::size_t>(r * kColumns);
+        const int per_cell = s.per_cell;
         for (int c = 0; c < kColumns; ++c) {
-            const std::uint8_t* p = rgba + static_cast<std::size_t>(c * s.per_cell) * 4;
+            const std::uint8_t* p = rgba + static_cast<std::size_t>(c * per_cell) * 4;
             if (options_.dither) {
                 Linear& sum = s.sums[first + static_cast<std::size_t>(c)];
-                for (int i = 0; i < s.per_cell; ++i, p += 4) {
+                for (int i = 0; i < per_cell; ++i, p += 4) {
                     const Linear v = over_black(p);
                     sum.r += v.r;
                     sum.g += v.g;
                     sum.b += v.b;
                 }
             } else {
+                // Counted a run at a time: one store a run instead of one a
+                // pixel, each waiting for the one before.
                 auto& count = s.counts[first + static_cast<std::size_t>(c)];
-                for (int i = 0; i < s.per_cell; ++i, p += 4) ++count[static_cast<std::size_t>(s.index_of(p))];
+                std::uint32_t pixel;
+                std::memcpy(&pixel, p, sizeof pixel);
+                int index = s.index_of(p), run = 0;
+                for (int i = 0; i < per_cell; ++i, p += 4) {
+                    std::uint32_t next_pixel;
+                    std::memcpy(&next_pixel, p, sizeof next_pixel);
+                    if (next_pixel != pixel) {
+                        pixel = next_pixel;
+                        const int next = s.index_of(p);
+                        if (next != index) {
+                            count[static_cast<std::size_t>(index)] += static_cast<std::uint32_t>(run);
+                            index = next;
+                            run = 0;
+                        }
+                    }
+                    ++run;
+                }
+                count[static_cast<std::size_t>(index)] += static_cast<std::uint32_t>(run);
             }
         }
         return;

@@ -7,7 +7,6 @@
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "hosts/png_file.h"
-#include "picture/from_image.h"
 #include "picture/png_writer.h"
 #include "picture/writer.h"
 
@@ -20,19 +19,17 @@ int refusal(const std::string& message) {
     return 2;
 }
 
-std::string size_text(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
-
 int image_to_program(const apps::ConvertCommandLine& line) {
-    hosts::RgbaImage image;
+    hosts::PngCells image;
     std::string error;
-    if (!hosts::read_png(line.in, image, error)) return refusal(error);
-    picture::Canvas cells;
-    picture::ImageLayout layout;
-    if (!picture::cells_from_image(image.width, image.height, image.pixels, {line.fit, line.dither}, cells, layout))
-        return refusal(line.in + ": the image is " + size_text(image.width, image.height) +
+    if (!hosts::read_png_cells(line.in, {line.fit, line.dither}, image, error)) {
+        if (!error.empty()) return refusal(error);
+        return refusal(line.in + ": the image is " + std::to_string(image.width) + " x " +
+                       std::to_string(image.height) +
                        " pixels; taken are 64 x 44, a whole multiple of it (128 x 88, 640 x 440, ...) and 640 x 480 "
                        "(a screenshot of the editor), or any size with --fit");
-    const std::string program = picture::picture_program(cells, line.point_size);
+    }
+    const std::string program = picture::picture_program(image.cells, line.point_size);
     if (!hosts::write_whole_file(line.out, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()},
                                  error))
         return refusal(error);
