@@ -3,6 +3,10 @@
 // The page can hand over a saved picture (its Open control, or a file dropped
 // on it): the file is read as ulpa-view --check reads it, and an accepted one
 // starts the editor again with that picture, saving under the file's name.
+// A PNG is decoded by the browser and handed over row by row; its cells
+// (picture/from_image.h) start the editor the same way, saving under the
+// PNG's name with .bas for .png. Download PNG offers the picture on the
+// screen as a PNG of its cells.
 //
 // Every run is recorded as an ulpa-sim script that replays it; the page's
 // Save session control downloads the run so far (or the last one, once it
@@ -15,12 +19,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "editor/start.h"
 #include "machine/machine.h"
 #include "hosts/recorder.h"
 #include "hosts/web/browser_page.h"
 #include "hosts/web/web_host.h"
+#include "picture/from_image.h"
+#include "picture/png_writer.h"
 #include "picture/reader.h"
 #include "ulpa_version.h"
 
@@ -41,6 +48,18 @@ bool open_requested = false;
 
 std::string refusal;
 hosts::web::WebHost* running = nullptr;
+
+// A PNG on its way in: the rows the page hands over, a slice at a time, and
+// what they make.
+std::array<std::uint8_t, 1 << 20> image_rows;
+std::optional<picture::ImageCells> image;
+int image_width = 0;
+
+// The PNG of the cells last made for Download PNG.
+std::vector<std::uint8_t> cells_png;
+
+// Where the running editor saves.
+std::string save_file = "ulpa.bas";
 
 // The recording of the run going on, or of the last one.
 std::unique_ptr<hosts::TextScript> recording;
@@ -82,6 +101,57 @@ EMSCRIPTEN_KEEPALIVE int ulpa_web_recording_size() {
     return recording ? static_cast<int>(recording->text().size()) : 0;
 }
 
+// --- PNG in and out ---------------------------------------------------------
+
+// A PNG of `width` x `height` pixels is coming (its name in the file name
+// buffer); false, with the reason from ulpa_web_image_end, for one too large.
+// The page has no options to give: a size that is not taken as drawn is
+// scaled to fit, as ulpa-convert --fit does.
+EMSCRIPTEN_KEEPALIVE int ulpa_web_image_begin(int width, int height) {
+    image.emplace(width, height, picture::ImageOptions{.fit = true, .dither = false});
+    image_width = width;
+    return image->layout() != picture::ImageLayout::TooLarge;
+}
+EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_image_rows() { return image_rows.data(); }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_image_capacity() { return static_cast<int>(image_rows.size()); }
+// The next `count` rows, put in the row buffer by the page.
+EMSCRIPTEN_KEEPALIVE void ulpa_web_image_add(int count) {
+    if (!image) return;
+    const std::size_t row = static_cast<std::size_t>(image_width) * 4;
+    for (int i = 0; i < count && row * static_cast<std::size_t>(i + 1) <= image_rows.size(); ++i)
+        image->add_row(image_rows.data() + row * static_cast<std::size_t>(i));
+}
+// The image's cells as the picture to open, as ulpa_web_check_file accepts a
+// picture program; or the reason it cannot be opened.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_image_end() {
+    const std::string name(file_name);
+    if (!image || image->layout() == picture::ImageLayout::TooLarge) {
+        refusal = name + ": the image is larger than " + std::to_string(picture::kLargestSide) + " x " +
+                  std::to_string(picture::kLargestSide) + " pixels";
+        checked_ready = false;
+    } else {
+        checked = picture::PictureProgram{};
+        checked.colours = image->cells();
+        const std::size_t dot = name.rfind('.');
+        checked_name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".bas";
+        checked_ready = true;
+        refusal.clear();
+    }
+    image.reset();
+    return refusal.c_str();
+}
+
+// The picture on the screen as a PNG of its cells, `scale` pixels a side
+// each; its size from ulpa_web_cells_png_size, 0 when no editor runs.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* ulpa_web_cells_png(int scale) {
+    cells_png.clear();
+    if (running) cells_png = picture::cells_png(editor::current_picture(), scale);
+    return cells_png.data();
+}
+EMSCRIPTEN_KEEPALIVE int ulpa_web_cells_png_size() { return static_cast<int>(cells_png.size()); }
+// The name the running editor saves under: the PNG is offered beside it.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_save_file() { return save_file.c_str(); }
+
 EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     if (!checked_ready) return;
     open_requested = true;
@@ -114,6 +184,7 @@ int main() {
         recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, opened);
         host->record_to(recorder.get());
         auto pc = std::make_unique<Machine>(*host);
+        save_file = start.save_file;
         running = host.get();
         const int code = editor::run(*pc, start);
         running = nullptr;

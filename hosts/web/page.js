@@ -422,25 +422,82 @@ var ulpaPage = (function () {
   // as it was; an accepted one starts the editor again with it, after asking
   // when the picture on the screen has changes that were not downloaded.
   function openPicture(file) {
+    if (isPng(file)) {
+      pngPicture(file).then(function (why) { openChecked(file.name, why); }, function (e) {
+        openChecked(file.name, file.name + ': not an image the browser can read' + (e && e.message ? ' (' + e.message + ')' : ''));
+      });
+      return;
+    }
     file.arrayBuffer().then(function (buffer) {
       var bytes = new Uint8Array(buffer, 0, Math.min(buffer.byteLength, _ulpa_web_file_capacity()));
       HEAPU8.set(bytes, _ulpa_web_file_bytes());
       stringToUTF8(file.name, _ulpa_web_file_name(), _ulpa_web_file_name_size());
-      var why = UTF8ToString(_ulpa_web_check_file(bytes.length));
-      refusal.textContent = why;
-      refusal.hidden = !why;
-      if (why) return;
-      if (running && unsaved &&
-          !window.confirm('The picture has changes that were not downloaded. Open ' + file.name +
-                          ' instead, and lose them?')) return;
-      unsaved = false;
-      _ulpa_web_open_file();
-      kick();
+      openChecked(file.name, UTF8ToString(_ulpa_web_check_file(bytes.length)));
     }, function (e) {
       refusal.textContent = file.name + ': the file could not be read (' + (e && e.message || e) + ')';
       refusal.hidden = false;
     });
   }
+
+  // The picture the program has just checked, refused in `why` or opened.
+  function openChecked(name, why) {
+    refusal.textContent = why;
+    refusal.hidden = !why;
+    if (why) return;
+    if (running && unsaved &&
+        !window.confirm('The picture has changes that were not downloaded. Open ' + name +
+                        ' instead, and lose them?')) return;
+    unsaved = false;
+    _ulpa_web_open_file();
+    kick();
+  }
+
+  // --- PNG in and out -------------------------------------------------------
+  // The browser decodes a PNG (the program has no PNG decoder here) and hands
+  // its pixels to the program in slices of rows, which make the cells as
+  // ulpa-convert makes them. The stored values are taken, not the display's
+  // colour management: the sixteen colours must come through exactly.
+  var PNG_SCALE = 8;  // 512 x 352: every cell plain to see, and the PNG fits any screen
+  var pngButton = document.getElementById('png');
+
+  function isPng(file) { return /\.png$/i.test(file.name) || file.type === 'image/png'; }
+
+  // The refusal for the PNG `file`, or '' once its cells are the picture to open.
+  function pngPicture(file) {
+    return createImageBitmap(file, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' }).then(function (bitmap) {
+      stringToUTF8(file.name, _ulpa_web_file_name(), _ulpa_web_file_name_size());
+      if (_ulpa_web_image_begin(bitmap.width, bitmap.height)) {
+        var scratch = document.createElement('canvas');
+        scratch.width = bitmap.width;
+        scratch.height = bitmap.height;
+        var drawing = scratch.getContext('2d', { willReadFrequently: true });
+        drawing.drawImage(bitmap, 0, 0);
+        var pixels = drawing.getImageData(0, 0, bitmap.width, bitmap.height).data;
+        var row = bitmap.width * 4;
+        var rows = Math.max(1, Math.floor(_ulpa_web_image_capacity() / row));
+        for (var y = 0; y < bitmap.height; y += rows) {
+          var n = Math.min(rows, bitmap.height - y);
+          HEAPU8.set(pixels.subarray(y * row, (y + n) * row), _ulpa_web_image_rows());
+          _ulpa_web_image_add(n);
+        }
+      }
+      if (bitmap.close) bitmap.close();
+      return UTF8ToString(_ulpa_web_image_end());
+    });
+  }
+
+  // The picture on the screen as a PNG of its cells, named after the file
+  // the editor saves.
+  function downloadPng() {
+    if (!running) return;
+    var at = _ulpa_web_cells_png(PNG_SCALE);
+    var size = _ulpa_web_cells_png_size();
+    if (!size) return;
+    var name = UTF8ToString(_ulpa_web_save_file()).replace(/\.bas$/i, '') + '.png';
+    ulpaPage.download(name, HEAPU8.slice(at, at + size));
+    canvas.focus({ preventScroll: true });  // the keys go on to the editor
+  }
+  pngButton.addEventListener('click', downloadPng);
 
   openButton.addEventListener('click', function () { picker.click(); });
   picker.addEventListener('change', function () {

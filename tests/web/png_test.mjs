@@ -1,0 +1,111 @@
+// PNG in and out on the page, in headless Chromium: a PNG of the cells
+// (written by ulpa-convert) opened or dropped starts the editor on its
+// picture, as ulpa-sim --open shows the picture program it came from; a 640 x
+// 480 shot of the editor starts it on the shot's canvas; Download PNG gives
+// the bytes ulpa-convert writes for the picture the editor then saves, with
+// the arrow left out; a file that is no image is named under the canvas.
+//
+//   node png_test.mjs WEB_DIR ULPA_SIM ULPA_CONVERT WORK_DIR
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { checks } from './checks.mjs';
+import { screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
+
+if (process.argv.length !== 6) {
+  console.error('usage: node png_test.mjs WEB_DIR ULPA_SIM ULPA_CONVERT WORK_DIR');
+  process.exit(2);
+}
+const [webDir, simBinary, convertBinary, workDir] = process.argv.slice(2).map((p) => resolve(p));
+const { check, done } = checks();
+
+function run(binary, args) {
+  const r = spawnSync(binary, args, { cwd: workDir });
+  if (r.status !== 0) throw new Error(`${binary} ${args.join(' ')} exited with ${r.status}: ${r.stderr}`);
+}
+
+// A picture program as the editor saves it, every cell coloured by `colour`.
+function pictureProgram(sizeText, colour) {
+  const lines = ['SCREEN 12', `pistekoko =${sizeText} `, 'FOR y = 0 TO 43', '  FOR x = 0 TO 63', '    READ piste',
+    '    LINE (x * pistekoko, y * pistekoko)-((x + 1) * pistekoko - 1, (y + 1) * pistekoko - 1), piste, BF',
+    '  NEXT x', 'NEXT y', ''];
+  for (let r = 0; r < 44; r++)
+    lines.push('DATA ' + Array.from({ length: 64 }, (_, c) => String(colour(c, r)).padStart(2, '0')).join(','));
+  return Buffer.from(lines.map((l) => l + '\r\n').join(''), 'latin1');
+}
+
+// The start-up screen of ulpa-sim --open `name`.
+function startScreen(name) {
+  writeFileSync(join(workDir, 'start.txt'), 'dump screen.txt\nkey Esc\npass\n');
+  run(simBinary, ['--open', name, 'start.txt']);
+  return readFileSync(join(workDir, 'screen.txt'), 'latin1').replace(/\n/g, '');
+}
+
+rmSync(workDir, { recursive: true, force: true });
+mkdirSync(workDir, { recursive: true });
+writeFileSync(join(workDir, 'cat.bas'), pictureProgram(' 5', (c, r) => (c * 7 + r * 3) % 16));
+run(convertBinary, ['--scale', '3', 'cat.bas', 'cat.png']);
+const catScreen = startScreen('cat.bas');
+// A shot of the editor with a few cells painted, and the picture it saved.
+writeFileSync(join(workDir, 'paint.txt'), ['mouse 180 20 1', 'pass 2', 'mouse 55 75 1', 'pass 2', 'mouse 625 465 1',
+  'pass 2', 'mouse 300 10', 'pass 2', 'shot shot.png', 'key s', 'pass', 'type 5', 'key Enter', 'pass 2', 'key Esc',
+  'pass', ''].join('\n'));
+run(simBinary, ['paint.txt']);
+const shotScreen = startScreen('ulpa.bas');
+
+const file = (name, mimeType = 'image/png') => ({ name, mimeType, buffer: readFileSync(join(workDir, name)) });
+
+const served = await servedPage(webDir);
+const { server, page, errors } = served;
+try {
+  page.on('dialog', (d) => d.accept().catch(() => {}));
+  await page.goto(server.url);
+  await started(page);
+  check(await page.locator('#png').isVisible(), 'a Download PNG control shows under the picture');
+
+  await page.setInputFiles('#picker', file('cat.png'));
+  check(await showsScreen(page, catScreen), 'an opened PNG of the cells starts the editor on its picture');
+  const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
+  for (const key of ['s', '5', 'Enter']) await page.keyboard.press(key);
+  const saved = await download;
+  check(saved && saved.suggestedFilename() === 'cat.bas', `it saves under the PNG's name with .bas (${saved && saved.suggestedFilename()})`);
+  check(saved && Buffer.compare(readFileSync(await saved.path()), readFileSync(join(workDir, 'cat.bas'))) === 0,
+        'and saves the picture program the PNG came from');
+
+  // The screenshot, dropped on the page.
+  await page.evaluate((bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], 'shot.png', { type: 'image/png' }));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, [...readFileSync(join(workDir, 'shot.png'))]);
+  check(await showsScreen(page, shotScreen), "a dropped shot of the editor starts it on the shot's canvas");
+
+  // Paint a cell, leave the arrow's tip on its top-left pixel, and take the PNG.
+  const box = await page.evaluate(() => ulpaPage.pictureBox());
+  await page.mouse.move(...screenPoint(box, 205, 305));
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.mouse.move(...screenPoint(box, 200, 300));
+  await page.waitForTimeout(300);
+  const png = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
+  await page.locator('#png').click();
+  const offered = await png;
+  check(offered && offered.suggestedFilename() === 'shot.png', `the PNG is named after the saved file (${offered && offered.suggestedFilename()})`);
+  const pngBytes = offered ? readFileSync(await offered.path()) : Buffer.alloc(0);
+  const program = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
+  for (const key of ['s', '5', 'Enter']) await page.keyboard.press(key);
+  const programFile = await program;
+  if (programFile) writeFileSync(join(workDir, 'page.bas'), readFileSync(await programFile.path()));
+  run(convertBinary, ['--scale', '8', 'page.bas', 'page.png']);
+  check(Buffer.compare(pngBytes, readFileSync(join(workDir, 'page.png'))) === 0,
+        `Download PNG gives what ulpa-convert writes for the saved picture, the arrow left out (${pngBytes.length} bytes)`);
+
+  await page.setInputFiles('#picker', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+  await page.locator('#refusal').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
+  const said = await page.locator('#refusal').innerText().catch(() => '');
+  check(/^notes\.png: not an image the browser can read/.test(said), `a file that is no image is named: "${said}"`);
+  check(errors.length === 0, `no script errors${errors.length ? ': ' + errors.join('; ') : ''}`);
+} finally {
+  await served.close();
+}
+done();
