@@ -70,9 +70,9 @@ bool read_convert_command_line(int argc, char** argv, ConvertCommandLine& line, 
             if (option.has_value && (name == "--help" || name == "--version" || name == "--fit" || name == "--dither"))
                 return refuse(exit_code, name + " takes no value");
             if (name == "--help") {
-                return answered(exit_code, kUsage);
+                return answered("ulpa-convert", exit_code, kUsage);
             } else if (name == "--version") {
-                return answered(exit_code, ULPA_VERSION_TEXT("ulpa-convert"));
+                return answered("ulpa-convert", exit_code, ULPA_VERSION_TEXT("ulpa-convert"));
             } else if (name == "--fit") {
                 line.fit = true;
             } else if (name == "--dither") {
