@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "apps/cli.h"
+#include "hosts/script_text.h"
 #include "picture/png_writer.h"
 #include "runtime/number_parse.h"
 #include "ulpa_version.h"
@@ -82,7 +83,7 @@ bool read_convert_command_line(int argc, char** argv, ConvertCommandLine& line, 
                 if (!take_value()) return refuse(exit_code, "--size needs a number");
                 const runtime::ParsedNumber n = runtime::parse_number(value);
                 if (n.status != runtime::NumberStatus::Accepted || value.empty())
-                    return refuse(exit_code, "--size needs a number, such as 5 or 2.5, not '" + value + "'");
+                    return refuse(exit_code, "--size needs a number, such as 5 or 2.5, not '" + hosts::printable(value) + "'");
                 line.point_size = n.value;
                 have_size = true;
             } else if (name == "--scale") {
@@ -94,12 +95,12 @@ bool read_convert_command_line(int argc, char** argv, ConvertCommandLine& line, 
                 line.scale = static_cast<int>(v);
                 have_scale = true;
             } else {
-                return refuse(exit_code, "unknown option '" + name + "'");
+                return refuse(exit_code, "unknown option '" + hosts::printable(name) + "'");
             }
         } else if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return refuse(exit_code, "unknown option '" + arg + "'");
+            return refuse(exit_code, "unknown option '" + hosts::printable(arg) + "'");
         } else if (!in) {
             in = arg;
         } else if (!take_operand(out, arg)) {

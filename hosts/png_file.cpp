@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "hosts/script_text.h"
 #include "picture/from_image.h"
 
 namespace ulpa::hosts {
@@ -178,22 +179,22 @@ bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
     // Not blocking at the open: a FIFO with no writer would wait for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = about(path, std::strerror(errno));
         return false;
     }
     Descriptor closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        error = path + ": " + std::strerror(errno);
+        error = about(path, std::strerror(errno));
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = path + ": " + (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        error = about(path, (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
         return false;
     }
     if (static_cast<std::uintmax_t>(info.st_size) > kLargestPngFile) {
-        error = path + ": the file is " + std::to_string(info.st_size >> 20) + " MiB; PNG files of at most " +
-                std::to_string(kLargestPngFile >> 20) + " MiB are read";
+        error = about(path, std::string("the file is ") + std::to_string(info.st_size >> 20) + " MiB; PNG files of at most " +
+                std::to_string(kLargestPngFile >> 20) + " MiB are read");
         return false;
     }
 
@@ -205,14 +206,14 @@ bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
         const ssize_t n = ::read(fd, signature + got, sizeof signature - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            error = path + ": " + std::strerror(errno);
+            error = about(path, std::strerror(errno));
             return false;
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
     if (got < sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        error = path + ": not a PNG file";
+        error = about(path, std::string("not a PNG file"));
         return false;
     }
 
@@ -221,15 +222,15 @@ bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
     if (!decode(source, rows, width, height, declined)) {
         if (declined) return false;
         if (source.read_error)
-            error = path + ": " + std::strerror(source.read_error);
+            error = about(path, std::strerror(source.read_error));
         else if (source.ended)
-            error = path + ": the PNG is cut short: the file ends inside it";
+            error = about(path, std::string("the PNG is cut short: the file ends inside it"));
         else if (!source.problem.empty())
-            error = path + ": a damaged PNG (" + source.problem + ")";
+            error = about(path, std::string("a damaged PNG (") + source.problem + ")");
         else
-            error = path + ": the image is " + std::to_string(width) + " x " + std::to_string(height) +
+            error = about(path, std::string("the image is ") + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels; at most " + std::to_string(picture::kLargestSide) + " x " +
-                    std::to_string(picture::kLargestSide) + " are taken";
+                    std::to_string(picture::kLargestSide) + " are taken");
         return false;
     }
     return true;

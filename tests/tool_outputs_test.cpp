@@ -93,6 +93,7 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
     const std::string shown = "bad\\x0a\\x1b[2J\\x07";
     const std::string sim = std::string(ULPA_SIM_BINARY) + " ";
     const std::string view = std::string(ULPA_VIEW_BINARY) + " ";
+    const std::string convert = std::string(ULPA_CONVERT_BINARY) + " ";
     struct Case {
         std::string what;
         std::string command;
@@ -112,6 +113,13 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
         {"ulpa-view --check", view + "--check " + raw, shown + ": No such file or directory"},
         {"ulpa-view --png", view + "--png no/" + raw, "no/" + shown + ": No such file or directory"},
         {"ulpa-view unknown option", view + "--" + raw, "unknown option '--" + shown + "'"},
+        {"ulpa-convert IN", convert + raw + ".png out.bas", shown + ".png: No such file or directory"},
+        {"ulpa-convert OUT",
+         "printf 'pass 2\\nkey s\\ntype 5\\nkey Enter\\npass 3\\nkey Esc\\npass 3\\n' > e.txt; " + sim +
+             "e.txt >/dev/null; " + convert + "ulpa.bas no/" + raw + ".png",
+         "no/" + shown + ".png: No such file or directory"},
+        {"ulpa-convert unknown option", convert + "--" + raw + " a.png b.bas", "unknown option '--" + shown + "'"},
+        {"ulpa-convert --size", convert + "--size " + raw + " a.png b.bas", "not '" + shown + "'"},
     };
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw + "/" + raw,
