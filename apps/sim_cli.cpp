@@ -30,6 +30,8 @@ constexpr char kUsage[] =
     "                        it back to FILE instead of ulpa.bas; a FILE that\n"
     "                        does not exist yet starts empty and is made by the\n"
     "                        first save\n"
+    "  --undo                Ctrl+Z undoes the last stroke, Ctrl+Y redoes it,\n"
+    "                        as ulpa --undo\n"
     "  --help                show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -38,7 +40,7 @@ constexpr char kUsage[] =
     "  pass [N]        let the program take N more mouse samples (default 1)\n"
     "  key NAME        one key: a character, Esc, Enter, Backspace, Tab, Space, Del,\n"
     "                  Ins, Home, End, Left, Right, Up, Down, PgUp, PgDn, F1..F12,\n"
-    "                  Ctrl+C, Ctrl+Break, or code A S\n"
+    "                  Ctrl+A..Ctrl+Z, Ctrl+Break, or code A S\n"
     "  type TEXT       each character of TEXT as a key\n"
     "  shot FILE       the screen as a 640 x 480 PNG\n"
     "  dump FILE       the screen's colour indices as text\n"
@@ -79,6 +81,8 @@ bool read_sim_command_line(int argc, char** argv, SimCommandLine& line, int& exi
             line.options.no_mouse = true;
         } else if (arg == "--no-vga" && !has_value) {
             line.options.no_vga = true;
+        } else if (arg == "--undo" && !has_value) {
+            line.undo = true;
         } else if (arg == "--disk-free") {
             unsigned long long bytes = 0;
             if (!take_value() || !parse_unsigned(value, bytes))

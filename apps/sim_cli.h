@@ -12,6 +12,7 @@ struct SimCommandLine {
     hosts::sim::Options options;
     std::string script_path;              // "-" for standard input
     std::optional<std::string> open_path;  // --open FILE
+    bool undo = false;                     // --undo
 };
 
 // Reads the command line into `line`. False when the program ends at once

@@ -22,6 +22,9 @@ constexpr char kUsage[] =
     "  --record SCRIPT  write the session to SCRIPT as it goes, as an ulpa-sim\n"
     "                   script that replays it: to show how a picture was made,\n"
     "                   or to report a fault with the input that shows it\n"
+    "  --undo           Ctrl+Z undoes the last stroke of the left button, Ctrl+Y\n"
+    "                   redoes it (the last 1000 strokes); without it the editor\n"
+    "                   has no undo, as it never had\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "  --               end of the options: FILE may begin with -\n"
@@ -50,9 +53,13 @@ bool read_editor_command_line(int argc, char** argv, EditorCommandLine& line, in
                 line.record = option.value;
                 continue;
             }
-            if (option.has_value && (option.name == "--help" || option.name == "--version"))
+            if (option.has_value && (option.name == "--help" || option.name == "--version" || option.name == "--undo"))
                 return refuse(option.name + " takes no value");
             if (option.name == "--help") return answered("ulpa", exit_code, kUsage);
+            if (option.name == "--undo") {
+                line.undo = true;
+                continue;
+            }
             if (option.name == "--version") return answered("ulpa", exit_code, ULPA_VERSION_TEXT("ulpa"));
             return refuse("unknown option '" + hosts::printable(option.name) + "'");
         } else if (!take_operand(line.file, arg)) {

@@ -9,6 +9,7 @@ namespace ulpa::apps {
 struct EditorCommandLine {
     std::optional<std::string> file;  // the picture to start with and save back to
     std::optional<std::string> record;  // --record FILE: the session as an ulpa-sim script
+    bool undo = false;                  // --undo: Ctrl+Z and Ctrl+Y undo and redo strokes
 };
 
 // Reads the command line into `line`. False when the program ends at once

@@ -1,6 +1,9 @@
 // Start-up and the event loop: the program's whole control flow.
+#include <memory>
+
 #include "editor/start.h"
 #include "editor/state.h"
+#include "editor/undo.h"
 #include "runtime/console.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
@@ -36,6 +39,26 @@ void apply_buttons() {
     }
 }
 
+// The event loop. With undo it also keeps each stroke and takes Ctrl+Z and
+// Ctrl+Y; without, it is the loop as it always was, to the instruction.
+template <bool kUndo>
+[[noreturn]] void event_loop(const Start& start, UndoHistory* history) {
+    for (;;) {
+        track_pointer();
+        mouse_status();
+        if constexpr (kUndo) history->sample();
+        apply_buttons();
+        const runtime::KeyText key = runtime::poll_key();
+        if (key == "T" || key == "t" || key == "S" || key == "s") {
+            export_picture(start.save_file);
+        } else if (key == kEsc) {
+            runtime::normal_end();
+        } else if constexpr (kUndo) {
+            history->key(key);
+        }
+    }
+}
+
 }  // namespace
 
 int run(machine::Machine& pc, const Start& start) {
@@ -45,6 +68,8 @@ int run(machine::Machine& pc, const Start& start) {
 
 void ulpa_main(const Start& start) {
     state = State{};
+    // All the memory undo will ever use, taken before anything is drawn.
+    const std::unique_ptr<UndoHistory> history = start.undo ? std::make_unique<UndoHistory>(start.picture) : nullptr;
 
     runtime::clear_screen();
     runtime::set_screen_mode();
@@ -69,17 +94,10 @@ void ulpa_main(const Start& start) {
     state.colour = 15;
     draw_colour_strip();
 
-    for (;;) {
-        track_pointer();
-        mouse_status();
-        apply_buttons();
-        const runtime::KeyText key = runtime::poll_key();
-        if (key == "T" || key == "t" || key == "S" || key == "s") {
-            export_picture(start.save_file);
-        } else if (key == kEsc) {
-            runtime::normal_end();
-        }
-    }
+    if (history)
+        event_loop<true>(start, history.get());
+    else
+        event_loop<false>(start, nullptr);
 }
 
 }  // namespace ulpa::editor

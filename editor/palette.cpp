@@ -30,11 +30,15 @@ void pick_colour() {
     show_pointer();  // saves the block after the strip is redrawn under it
 }
 
+void fill_cell(Real cx, Real cy, int colour) {
+    runtime::fill_rectangle(cx, cy, cx + (kCellSize - 1), cy + (kCellSize - 1), colour);
+}
+
 void paint_cell() {
     restore_under_pointer();
     const Real cx = std::floor(static_cast<Real>(state.x) / kCellSize) * kCellSize;
     const Real cy = std::floor(static_cast<Real>(state.y) / kCellSize) * kCellSize;
-    runtime::fill_rectangle(cx, cy, cx + (kCellSize - 1), cy + (kCellSize - 1), state.colour);
+    fill_cell(cx, cy, state.colour);
     show_pointer();
 }
 

@@ -23,6 +23,9 @@ struct Start {
     std::string save_file = "ulpa.bas";
     // The module the run-time failure report names.
     std::string module = "ULPA";
+    // Ctrl+Z and Ctrl+Y undo and redo strokes (editor/undo.h); off, the
+    // editor takes only the keys it always took.
+    bool undo = false;
 };
 
 // Runs the editor on `pc` from `start` and returns its exit code (0, or 255

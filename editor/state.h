@@ -60,6 +60,9 @@ void draw_palette();
 void draw_colour_strip();
 void pick_colour();
 void paint_cell();
+// The 10 x 10 cell whose top-left pixel is (cx, cy), in `colour`, as
+// paint_cell fills it (the arrow must be off).
+void fill_cell(runtime::Real cx, runtime::Real cy, int colour);
 
 // Pointer sprite.
 void save_under_pointer();

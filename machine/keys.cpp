@@ -6,15 +6,22 @@ namespace ulpa::machine {
 
 namespace {
 
-constexpr std::array<NamedKey, 29> kNamed = {{
+constexpr std::array<NamedKey, 54> kNamed = {{
     {"Esc", {27, 1}},       {"Enter", {13, 28}},    {"Backspace", {8, 14}}, {"Tab", {9, 15}},
     {"Space", {32, 57}},    {"Del", {0, 83}},       {"Ins", {0, 82}},       {"Home", {0, 71}},
     {"End", {0, 79}},       {"Left", {0, 75}},      {"Right", {0, 77}},     {"Up", {0, 72}},
     {"Down", {0, 80}},      {"PgUp", {0, 73}},      {"PgDn", {0, 81}},      {"F1", {0, 59}},
     {"F2", {0, 60}},        {"F3", {0, 61}},        {"F4", {0, 62}},        {"F5", {0, 63}},
     {"F6", {0, 64}},        {"F7", {0, 65}},        {"F8", {0, 66}},        {"F9", {0, 67}},
-    {"F10", {0, 68}},       {"F11", {0, 133}},      {"F12", {0, 134}},      {"Ctrl+C", {3, 46}},
-    {"Ctrl+Break", {0, 0}},
+    {"F10", {0, 68}},       {"F11", {0, 133}},      {"F12", {0, 134}},      {"Ctrl+Break", {0, 0}},
+    // A letter with Ctrl is the letter's place in the alphabet, on its own key.
+    {"Ctrl+A", {1, 30}}, {"Ctrl+B", {2, 48}}, {"Ctrl+C", {3, 46}}, {"Ctrl+D", {4, 32}},
+    {"Ctrl+E", {5, 18}}, {"Ctrl+F", {6, 33}}, {"Ctrl+G", {7, 34}}, {"Ctrl+H", {8, 35}},
+    {"Ctrl+I", {9, 23}}, {"Ctrl+J", {10, 36}}, {"Ctrl+K", {11, 37}}, {"Ctrl+L", {12, 38}},
+    {"Ctrl+M", {13, 50}}, {"Ctrl+N", {14, 49}}, {"Ctrl+O", {15, 24}}, {"Ctrl+P", {16, 25}},
+    {"Ctrl+Q", {17, 16}}, {"Ctrl+R", {18, 19}}, {"Ctrl+S", {19, 31}}, {"Ctrl+T", {20, 20}},
+    {"Ctrl+U", {21, 22}}, {"Ctrl+V", {22, 47}}, {"Ctrl+W", {23, 17}}, {"Ctrl+X", {24, 45}},
+    {"Ctrl+Y", {25, 21}}, {"Ctrl+Z", {26, 44}},
 }};
 
 // Scan codes of the main block, by the unshifted and shifted character they carry.

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::read_sim_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
     ulpa::hosts::StartFile opened;
+    start.undo = line.undo;
     if (line.open_path) {
         if (!ulpa::hosts::open_or_new_picture("ulpa-sim", *line.open_path, opened)) return 2;
         start.picture = opened.picture;

@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
     ulpa::hosts::StartFile file;
+    start.undo = line.undo;
     if (line.file) {
         if (!ulpa::hosts::open_or_new_picture("ulpa", *line.file, file)) return 2;
         start.picture = file.picture;
