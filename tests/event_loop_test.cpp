@@ -12,6 +12,7 @@
 #include "hosts/input_queue.h"
 #include "machine/keys.h"
 #include "machine/machine.h"
+#include "machine/null_host.h"
 #include "runtime/program.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
@@ -257,6 +258,65 @@ TEST(EventLoop, TypingAllocatesNothing) {
     EXPECT_EQ(few.keys, 10 + 2 * (1 + 10 + 1) + 1);
     EXPECT_EQ(many.keys, 6000 + 2 * (1 + 3000 + 1) + 1);
     EXPECT_EQ(few.allocations, many.allocations);
+}
+
+// A host that paints and undoes at the editor's pace, one event per mouse
+// sample: each round picks a colour, paints a stroke of two cells, lets go,
+// and then undoes, redoes or goes on; after the last round, Esc.
+class StrokeHost : public machine::NullHost {
+public:
+    explicit StrokeHost(int rounds) : rounds_(rounds) {}
+
+    int strokes = 0;
+
+    void input(machine::Machine& pc, machine::Need need) override {
+        if (need != machine::Need::MouseSample) return machine::NullHost::input(pc, need);
+        const int round = step_ / kSteps, at = step_ % kSteps;
+        ++step_;
+        if (round >= rounds_) {
+            machine::type_key(pc, *machine::key_by_name("Esc"));
+            return;
+        }
+        const int colour = round % 15 + 1;
+        const int x = 5 + round * 10 % 630, y = 45 + round / 63 % 40 * 10;
+        switch (at) {
+            case 0: machine::move_mouse(pc, 40 * colour + 20, 20, 1); break;
+            case 1: machine::move_mouse(pc, x, y, 1); break;
+            case 2: machine::move_mouse(pc, x + 10, y, 1); break;
+            case 3:
+                machine::move_mouse(pc, x + 10, y, 0);
+                ++strokes;
+                break;
+            case 4:
+                if (round % 3 == 0) machine::type_key(pc, *machine::key_by_name("Ctrl+Z"));
+                if (round % 3 == 1) machine::type_key(pc, *machine::key_by_name("Ctrl+Y"));
+                break;
+        }
+    }
+
+private:
+    static constexpr int kSteps = 5;
+    int rounds_, step_ = 0;
+};
+
+// With --undo the history is taken once as the editor starts: a few strokes
+// and some thousands (more than it holds, so the oldest are dropped) allocate
+// the same; without the option it is not taken at all.
+TEST(EventLoop, UndoAllocatesOnlyAtTheStart) {
+    auto run = [](int rounds, bool undo) {
+        StrokeHost host(rounds);
+        machine::Machine pc(host);
+        editor::Start start;
+        start.undo = undo;
+        const long before = allocations.load();
+        EXPECT_EQ(editor::run(pc, start), 0);
+        EXPECT_EQ(host.strokes, rounds);
+        return allocations.load() - before;
+    };
+    const long few = run(10, true);
+    const long many = run(3000, true);
+    EXPECT_EQ(few, many);
+    EXPECT_GT(few, run(10, false));
 }
 
 }  // namespace
