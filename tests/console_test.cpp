@@ -118,6 +118,8 @@ TEST(PollKey, KeyTexts) {
         {"t", "t"},           {"T", "T"},
         {"Esc", "\x1b"},      {"Enter", "\r"},
         {"Ctrl+C", "\x03"},   {"Up", std::string("\0H", 2)},
+        {"Ctrl+Z", "\x1a"},   {"Ctrl+Y", "\x19"},
+        {"Ctrl+A", "\x01"},
         {"F1", std::string("\0;", 2)},
         {"code 224 72", std::string("\0H", 2)},     // the grey cursor block
         {"code 240 71", std::string("\0G", 2)},

@@ -454,6 +454,7 @@ TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
              Case{"--bogus", "ulpa: unknown option '--bogus'\nTry 'ulpa --help'.\n"},
              Case{"-x a.bas", "ulpa: unknown option '-x'\nTry 'ulpa --help'.\n"},
              Case{"--help=yes", "ulpa: --help takes no value\nTry 'ulpa --help'.\n"},
+             Case{"--undo=yes a.bas", "ulpa: --undo takes no value\nTry 'ulpa --help'.\n"},
              Case{"a.bas a.bas", "ulpa: only one FILE may be given\nTry 'ulpa --help'.\n"},
              Case{"-- -a.bas/b.bas", "ulpa: -a.bas/b.bas: no such file, nor a folder -a.bas to make it in\n"},
          }) {

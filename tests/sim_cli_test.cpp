@@ -180,7 +180,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimBadCommandLine,
                                          BadArgs{"--dos-fail write:5 --dos-fail write:6 script.txt"},
                                          BadArgs{"missing.txt"}, BadArgs{"--open script.txt"},
                                          BadArgs{"--open= script.txt"},
-                                         BadArgs{"--open a.bas --open b.bas script.txt"}));
+                                         BadArgs{"--open a.bas --open b.bas script.txt"},
+                                         BadArgs{"--undo=yes script.txt"}));
+
+// The one session with and without --undo: with it, Ctrl+Z takes the stroke
+// off before the save; without it, the key does nothing.
+TEST(SimCli, UndoTakesTheStrokeOffOnlyWithTheOption) {
+    TempDir dir;
+    const std::string script = paint_at(4, 105, 105) + "key Ctrl+Z\npass\nkey s\npass\ntype 5\nkey Enter\npass\nkey Esc\npass\n";
+    ASSERT_EQ(run_sim_binary("--undo --final-dump undone.txt script.txt", script).exit_code, 0);
+    const std::string undone = read_file("ulpa.bas");
+    ASSERT_EQ(run_sim_binary("--final-dump kept.txt script.txt", script).exit_code, 0);
+    const std::string kept = read_file("ulpa.bas");
+    ASSERT_EQ(run_sim_binary("--final-dump blank.txt script.txt", "key s\npass\ntype 5\nkey Enter\npass\nkey Esc\npass\n").exit_code, 0);
+    EXPECT_EQ(undone, read_file("ulpa.bas"));
+    EXPECT_NE(kept, undone);
+    const auto px = [](const char* dump) { return read_file(dump)[105 * 641 + 108]; };
+    EXPECT_EQ(px("undone.txt"), '0');
+    EXPECT_EQ(px("kept.txt"), '4');
+}
 
 TEST(SimCli, DosOptionsAreAcceptedOncePerCall) {
     TempDir dir;

@@ -56,6 +56,8 @@ const DownCase kDown[] = {
     {"right Ctrl+C", SDLK_c, KMOD_RCTRL, true, {3, 46}},
     {"Ctrl+A", SDLK_a, KMOD_LCTRL, true, {1, 30}},
     {"Ctrl+Z", SDLK_z, KMOD_LCTRL, true, {26, 44}},
+    {"Ctrl+Shift+Z (the keyboard BIOS gives Ctrl+Z)", SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, true, {26, 44}},
+    {"Ctrl+Y", SDLK_y, KMOD_LCTRL, true, {25, 21}},
     {"Ctrl+Break", SDLK_PAUSE, KMOD_LCTRL, true, {0, 0}},
     {"Pause alone", SDLK_PAUSE, 0, false, {}},
     {"Alt+S", SDLK_s, KMOD_LALT, true, {0, 31}},
@@ -87,6 +89,14 @@ TEST(SdlKeys, NamedPairsAreTheSharedTable) {
     EXPECT_EQ(got, *ulpa::machine::key_by_name("Ctrl+Break"));
     ASSERT_TRUE(pair_for_keydown(SDLK_HOME, 0, got));
     EXPECT_EQ(got, ulpa::machine::grey(*ulpa::machine::key_by_name("Home")));
+    // Every Ctrl+letter, as ulpa-sim's scripts name it.
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        const std::string name = std::string("Ctrl+") + static_cast<char>(letter - 'a' + 'A');
+        ASSERT_TRUE(pair_for_keydown(SDLK_a + (letter - 'a'), KMOD_LCTRL, got)) << name;
+        const auto named = ulpa::machine::key_by_name(name);
+        ASSERT_TRUE(named) << name;
+        EXPECT_EQ(got, *named) << name;
+    }
 }
 
 // Events as SDL sends them for one key stroke.
