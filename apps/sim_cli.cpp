@@ -46,6 +46,7 @@ constexpr char kUsage[] =
     "  dump FILE       the screen's colour indices as text\n"
     "  open FILE       first command only: start with the picture in FILE, as\n"
     "                  --open (\\\\ a backslash, \\xNN a byte in FILE)\n"
+    "  undo            before every command but open: run with undo, as --undo\n"
     "  close           the user closes the window: the program ends there\n"
     "\n"
     "ulpa --record SCRIPT and the web page's Save session write such a script.\n"

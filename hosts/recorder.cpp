@@ -27,7 +27,8 @@ void FileScript::write(std::string_view lines) {
     std::fflush(file_);
 }
 
-Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture)
+Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture,
+                   bool undo)
     : sink_(sink) {
     out_ = "# recorded by ";
     out_ += recorded_by;
@@ -37,6 +38,7 @@ Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const std::op
         out_ += script_file_name(*picture);
         out_ += '\n';
     }
+    if (undo) out_ += "undo\n";
     sink_.write(out_);
 }
 

@@ -67,8 +67,10 @@ class Recorder {
 public:
     // Writes the header: a comment naming what recorded the session
     // (`recorded_by`, such as "ulpa 1.0"), and, when the session started with
-    // a saved picture, the `open` line that starts the replay with it.
-    Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture);
+    // a saved picture, the `open` line that starts the replay with it; with
+    // `undo` (the editor runs with it), the `undo` line that does the same.
+    Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture,
+             bool undo = false);
 
     // The machine was handed this mouse state; only a change is written.
     void mouse(const MouseState& m);

@@ -54,7 +54,8 @@ TEST(Recording, EveryKeyPairReadsBackAsItWasTyped) {
     }
     EXPECT_EQ(hosts::script_key({27, 1}), "key Esc");
     EXPECT_EQ(hosts::script_key({'a', 30}), "key a");
-    EXPECT_EQ(hosts::script_key({26, 44}), "key code 26 44");
+    EXPECT_EQ(hosts::script_key({26, 44}), "key Ctrl+Z");
+    EXPECT_EQ(hosts::script_key({10, 28}), "key code 10 28");
 }
 
 TEST(Recording, EveryFileNameReadsBackWholeFromOneLine) {
@@ -77,7 +78,7 @@ TEST(Recording, EveryFileNameReadsBackWholeFromOneLine) {
     EXPECT_EQ(hosts::script_file_name(" a "), "\\x20a\\x20");
 }
 
-TEST(Recording, OpenAndCloseAreCheckedLikeEveryCommand) {
+TEST(Recording, TheHeaderCommandsAreCheckedLikeEveryCommand) {
     const struct {
         const char* script;
         const char* error;
@@ -89,6 +90,11 @@ TEST(Recording, OpenAndCloseAreCheckedLikeEveryCommand) {
         {"open a\\x4\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
         {"close\n", ""},
         {"close now\n", "line 1: close takes nothing"},
+        {"undo\nmouse 1 1\n", ""},
+        {"# a comment\nopen cat.bas\nundo\npass\n", ""},
+        {"undo\nopen cat.bas\n", "line 2: open names the picture to start with: it must be the script's first command"},
+        {"mouse 1 1\nundo\n", "line 2: undo starts the program with undo: it must come before every command but open"},
+        {"undo now\n", "line 1: undo takes nothing"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -121,6 +127,28 @@ TEST(Recording, PassesAreCountedBetweenWhatWasHandedOver) {
               "# recorded by ulpa 9.9; replay it with ulpa-sim\n"
               "open my cat.bas\n"
               "pass 2\nmouse 100 100 1\npass 2\nkey s\npass\nkey 5\nkey Enter\npass\nclose\n");
+}
+
+// A session with undo says so after the picture it opens, and ulpa-sim reads
+// both before the program starts.
+TEST(Recording, AnUndoSessionSaysSoInItsHeader) {
+    hosts::TextScript text;
+    hosts::Recorder r(text, "ulpa 9.9", std::string("cat.bas"), true);
+    r.flush();
+    EXPECT_EQ(text.text(), "# recorded by ulpa 9.9; replay it with ulpa-sim\nopen cat.bas\nundo\n");
+
+    for (const char* script : {"undo\nkey Esc\n", "open cat.bas\nundo\nkey Esc\n", "open cat.bas\nkey Esc\n"}) {
+        std::istringstream in(script);
+        hosts::sim::ScriptInput input(in);
+        std::optional<hosts::sim::ScriptError> bad;
+        const hosts::sim::ScriptHeader header = hosts::sim::read_header(input, bad);
+        EXPECT_FALSE(bad) << script;
+        EXPECT_EQ(header.undo, std::string(script).find("undo") != std::string::npos) << script;
+        EXPECT_EQ(header.picture.has_value(), std::string(script).find("open") == 0) << script;
+        // The first command after the header is held for the program.
+        EXPECT_TRUE(input.held) << script;
+        EXPECT_EQ(input.command.kind, ScriptCommand::Kind::Key) << script;
+    }
 }
 
 // A host's queue notes what it hands the machine, and only that.

@@ -61,14 +61,17 @@ int main(int argc, char** argv) {
     }
 
     sim::SimHost host(*script, line.options, stdout);
-    // A recorded session names the picture it started with in its first line.
+    // A recorded session names the picture it started with in its first
+    // line, and says when it was made with undo.
     try {
-        if (auto picture = host.script_picture()) {
+        const sim::ScriptHeader header = host.script_header();
+        if (const auto& picture = header.picture) {
             if (line.open_path) return script_error(0, "the script opens a picture of its own; --open cannot be given with it");
             start.picture = ulpa::hosts::open_start_picture("ulpa-sim", *picture);
             if (!start.picture) return 2;
             start.save_file = *picture;
         }
+        if (header.undo) start.undo = true;
     } catch (const sim::ScriptFailed& f) {
         return script_error(f.error.line, f.error.message);
     }

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             std::cerr << "ulpa: cannot write the recording " << ulpa::hosts::printable(*line.record) << ": " << error << "\n";
             return 2;
         }
-        recorder.emplace(script, "ulpa " ULPA_VERSION, line.file);
+        recorder.emplace(script, "ulpa " ULPA_VERSION, line.file, line.undo);
     }
 
     ulpa::hosts::sdl::SdlHost host;

@@ -175,6 +175,12 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
             } else {
                 bad("open: a backslash in the file name must start \\\\ or \\xNN");
             }
+        } else if (name == "undo") {
+            cmd.kind = Command::Kind::Undo;
+            if (w.size() != 1)
+                bad("undo takes nothing");
+            else if (input.past_header)
+                bad("undo starts the program with undo: it must come before every command but open");
         } else if (name == "close") {
             cmd.kind = Command::Kind::Close;
             if (w.size() != 1) bad("close takes nothing");
@@ -187,17 +193,25 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
         } else {
             bad("unknown command '" + printable(name) + "'");
         }
+        if (cmd.kind != Command::Kind::Open && cmd.kind != Command::Kind::Undo) input.past_header = true;
         if (!error) return &cmd;
     }
     return nullptr;
 }
 
-std::optional<std::string> read_header(ScriptInput& input, std::optional<ScriptError>& error) {
-    const Command* first = parse_script(input, error);
-    if (!first) return std::nullopt;
-    if (first->kind == Command::Kind::Open) return first->file;
-    input.held = true;
-    return std::nullopt;
+ScriptHeader read_header(ScriptInput& input, std::optional<ScriptError>& error) {
+    ScriptHeader header;
+    while (const Command* c = parse_script(input, error)) {
+        if (c->kind == Command::Kind::Open) {
+            header.picture = c->file;
+        } else if (c->kind == Command::Kind::Undo) {
+            header.undo = true;
+        } else {
+            input.held = true;
+            break;
+        }
+    }
+    return header;
 }
 
 ScriptFile::~ScriptFile() {

@@ -16,7 +16,7 @@
 namespace ulpa::hosts::sim {
 
 struct Command {
-    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump, Open, Close } kind = Kind::Pass;
+    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump, Open, Undo, Close } kind = Kind::Pass;
     int line = 0;
     int x = 0, y = 0;
     std::uint16_t buttons = 0;
@@ -37,6 +37,7 @@ struct ScriptInput {
     int line = 0;        // lines read so far
     int commands = 0;    // commands read so far, good or bad
     bool held = false;   // `command` was read ahead and is still to run
+    bool past_header = false;  // a command other than open and undo was read
     std::string buffer;  // the line being read, kept to be used again
     Command command;     // the last command read
 };
@@ -78,9 +79,15 @@ std::optional<ScriptError> check_script(std::istream& in);
 // The bytes of the script as messages show them.
 using hosts::printable;
 
-// The picture that the script's first command, `open FILE`, names, read ahead
-// before the program starts: none when the script has none (the command read
-// is then held for the first input), and none with `error` set at a bad line.
-std::optional<std::string> read_header(ScriptInput& input, std::optional<ScriptError>& error);
+// How the script starts the program: the picture that its first command,
+// `open FILE`, names, and whether an `undo` line then turns undo on.
+struct ScriptHeader {
+    std::optional<std::string> picture;
+    bool undo = false;
+};
+
+// The header, read ahead before the program starts; the first command after
+// it is held for the first input. With `error` set at a bad line.
+ScriptHeader read_header(ScriptInput& input, std::optional<ScriptError>& error);
 
 }  // namespace ulpa::hosts::sim

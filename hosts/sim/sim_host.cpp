@@ -14,11 +14,11 @@ machine::Fitting fitting_for(const Options& options) {
     return {.mouse_driver = !options.no_mouse, .mode12 = !options.no_vga, .unlimited_keys = true};
 }
 
-std::optional<std::string> SimHost::script_picture() {
+ScriptHeader SimHost::script_header() {
     std::optional<ScriptError> bad;
-    auto picture = read_header(script_, bad);
+    ScriptHeader header = read_header(script_, bad);
     if (bad) throw ScriptFailed{*bad};
-    return picture;
+    return header;
 }
 
 bool SimHost::open_display(Machine&) { return true; }
@@ -56,6 +56,8 @@ bool SimHost::step(Machine& pc, Need need) {
             break;
         case Command::Kind::Open:
             throw ScriptFailed{{c.line, "open: the picture is opened before the program starts, not now"}};
+        case Command::Kind::Undo:
+            throw ScriptFailed{{c.line, "undo: it is turned on before the program starts, not now"}};
         case Command::Kind::Close:
             // As the window's close button: the program ends at this input,
             // and at any it asks for after.

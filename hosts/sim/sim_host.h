@@ -43,9 +43,9 @@ public:
     // The script is read as the program asks for input; it must outlive the host.
     SimHost(std::istream& script, Options options, std::FILE* transcript);
 
-    // The picture that the script's first line, `open FILE`, names; read
-    // before the program starts. Throws ScriptFailed at a bad first command.
-    std::optional<std::string> script_picture();
+    // The script's header (`open FILE`, `undo`); read before the program
+    // starts. Throws ScriptFailed at a bad command in it.
+    ScriptHeader script_header();
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;

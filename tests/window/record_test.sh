@@ -16,6 +16,9 @@
 #            up to its last line, which is whole, to the screen the window showed
 #   close    the window's close button at the prompt: recorded as close, after
 #            which the replay ends as the window did, with nothing saved
+#   undo     the session of `session` under ulpa --undo, with Ctrl+Z, Ctrl+Y,
+#            Ctrl+Shift+Z and a new stroke after an undo before the export:
+#            the recording says undo in its header, and the replay undoes too
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -37,6 +40,7 @@ if [ "$case_name" = open ]; then
     cp "$work/window/$picture" "$work/sim/$picture"
     args=("$picture") title='my pic\\1\.bas .*ulpa'  # a pattern
 fi
+[ "$case_name" = undo ] && args=(--undo)
 
 start_xvfb "$work" || fail "no X server"
 (cd "$work/window" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" --record ../session.txt "${args[@]}" \
@@ -114,6 +118,15 @@ fi
 for i in $(seq 1 20); do move $((200 + 10 * i)) $((200 + 5 * i)); done
 release 1
 move 320 240
+if [ "$case_name" = undo ]; then
+    key ctrl+z                   # the drag comes off
+    key ctrl+z                   # and the first cell
+    key ctrl+y                   # the cell again
+    key ctrl+shift+z             # the same key as Ctrl+Z: the cell comes off again
+    click 150 150                # a new stroke: nothing is left to redo
+    key ctrl+y
+    move 320 240
+fi
 
 # The export: s, a rejected answer (Redo from start), then 5. The program
 # discards keys typed before it asks: wait for the prompt over the red strip.
@@ -162,6 +175,13 @@ replay || fail "ulpa-sim failed on the recording ($?): $(cat "$work/sim/stderr")
 cmp -s "$work/window/$saved" "$work/sim/$saved" || fail "the window's $saved differs from the replay's"
 grep -q 'Redo from start' "$work/sim/stdout" || fail "the replay did not reject the first answer"
 head -n1 "$work/session.txt" | grep -q '^# recorded by ulpa ' || fail "no version line: $(head -n1 "$work/session.txt")"
+if [ "$case_name" = undo ]; then
+    [ "$(sed -n 2p "$work/session.txt")" = undo ] || fail "the header does not say undo: $(sed -n 2p "$work/session.txt")"
+    grep -qx 'key Ctrl+Z' "$work/session.txt" || fail "no Ctrl+Z in the recording"
+    # The replay undid: the first cell (100, 100) is black, the new one (150, 150) red.
+    [ "$(sed -n '101p' "$work/sim/final.txt" | cut -c102)" = 0 ] || fail "the replay's first cell is not undone"
+    [ "$(sed -n '153p' "$work/sim/final.txt" | cut -c153)" = 4 ] || fail "the replay's new cell is missing"
+fi
 if [ "$case_name" = open ]; then
     [ "$(sed -n 2p "$work/session.txt")" = 'open my pic\\1.bas' ] || fail "the picture is not named: $(sed -n 2p "$work/session.txt")"
     [ ! -e "$work/sim/ulpa.bas" ] || fail "the replay saved ulpa.bas, not the opened picture"
