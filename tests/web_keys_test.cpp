@@ -94,4 +94,40 @@ TEST(DomKeys, PairsOfTheStandardKeyboard) {
     }
 }
 
+// Ctrl+Z and Ctrl+Y are the browser's (its own undo and redo) unless the
+// editor runs with undo; then they, and Ctrl+Shift+Z, are the editor's.
+TEST(DomKeys, UndoKeysOnlyForAnEditorWithUndo) {
+    DomKey ctrl_alt_z = ctrl("z");
+    ctrl_alt_z.alt = true;
+    DomKey meta_z = ctrl("z");
+    meta_z.meta = true;
+    const struct {
+        const char* what;
+        DomKey key;
+        std::optional<KeyPair> with_undo;
+    } cases[] = {
+        {"Ctrl+Z", ctrl("z"), KeyPair{26, 44}},
+        {"Ctrl+Shift+Z", ctrl("Z"), KeyPair{26, 44}},
+        {"Ctrl+Y", ctrl("y"), KeyPair{25, 21}},
+        {"Ctrl+Shift+Y", ctrl("Y"), KeyPair{25, 21}},
+        {"Ctrl+Alt+Z", ctrl_alt_z, std::nullopt},
+        {"Ctrl+Meta+Z", meta_z, std::nullopt},
+        {"Ctrl+X stays the browser's", ctrl("x"), std::nullopt},
+        {"Ctrl+C as ever", ctrl("c"), KeyPair{3, 46}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto with = pair_for_dom_key(c.key, true);
+        ASSERT_EQ(with.has_value(), c.with_undo.has_value());
+        if (with) {
+            EXPECT_EQ(*with, *c.with_undo);
+        }
+        const auto without = pair_for_dom_key(c.key, false);
+        if (c.key.key == std::string_view("c"))
+            EXPECT_TRUE(without.has_value());
+        else
+            EXPECT_FALSE(without.has_value());
+    }
+}
+
 }  // namespace

@@ -45,6 +45,8 @@ picture::PictureProgram checked;
 std::string checked_name;
 bool checked_ready = false;
 bool open_requested = false;
+bool undo_wanted = false;
+bool restart_requested = false;
 
 std::string refusal;
 hosts::web::WebHost* running = nullptr;
@@ -158,6 +160,15 @@ EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     if (running) running->quit();
 }
 
+// The page's Undo box: the editor takes it as it starts, so a running one is
+// started again at once, with the picture it started with.
+EMSCRIPTEN_KEEPALIVE void ulpa_web_set_undo(int on) {
+    undo_wanted = on != 0;
+    if (!running) return;
+    restart_requested = true;
+    running->quit();
+}
+
 }  // extern "C"
 
 int main() {
@@ -176,22 +187,27 @@ int main() {
             open_requested = false;
             checked_ready = false;
         }
+        start.undo = undo_wanted;
+        web::take_undo_keys(start.undo);
         auto host = std::make_unique<web::WebHost>(page);
         recorder.reset();
         recording = std::make_unique<hosts::TextScript>();
         // The header names the picture this run starts with, if any.
         const auto opened = start.picture ? std::optional<std::string>(start.save_file) : std::nullopt;
-        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, opened);
+        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, opened, start.undo);
         host->record_to(recorder.get());
         auto pc = std::make_unique<Machine>(*host);
         save_file = start.save_file;
         running = host.get();
         const int code = editor::run(*pc, start);
         running = nullptr;
-        // An opened picture ends the editor only to start it again at once.
-        if (!open_requested) web::report_end(code, host->transcript());
+        // An opened picture, or the Undo box, ends the editor only to start
+        // it again at once.
+        const bool again = open_requested || restart_requested;
+        restart_requested = false;
+        if (!again) web::report_end(code, host->transcript());
         pc.reset();
         host.reset();
-        if (!open_requested) web::wait_for_restart();
+        if (!again) web::wait_for_restart();
     }
 }

@@ -25,6 +25,7 @@ namespace ulpa::hosts::web {
 namespace {
 
 WebHost* connected = nullptr;
+bool undo_keys = false;
 
 // The `key` of the keydown being delivered, written by the page.
 char key_text[64];
@@ -61,6 +62,8 @@ void report_end(int code, std::string_view transcript) {
 // The page wakes the program after its end only from its restart button.
 void wait_for_restart() { ulpa_js_wait(); }
 
+void take_undo_keys(bool on) { undo_keys = on; }
+
 }  // namespace ulpa::hosts::web
 
 // Called by the page's event handlers, also while the program is suspended.
@@ -84,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE int ulpa_web_key(int flags) {
     k.meta = flags & kMeta;
     k.alt_graph = flags & kAltGraph;
     k.keypad = flags & kKeypad;
-    const auto pair = pair_for_dom_key(k);
+    const auto pair = pair_for_dom_key(k, undo_keys);
     if (!pair) return 0;
     connected->key(*pair);
     return 1;

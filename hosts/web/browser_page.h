@@ -26,4 +26,8 @@ void report_end(int code, std::string_view transcript);
 // Returns when the user asks for the editor again.
 void wait_for_restart();
 
+// Whether the editor about to run has undo, so that its keys are taken from
+// the browser.
+void take_undo_keys(bool on);
+
 }  // namespace ulpa::hosts::web

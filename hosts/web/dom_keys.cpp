@@ -35,13 +35,17 @@ std::optional<char32_t> single_character(std::string_view key) {
 
 }  // namespace
 
-std::optional<KeyPair> pair_for_dom_key(const DomKey& k) {
+std::optional<KeyPair> pair_for_dom_key(const DomKey& k, bool undo) {
     const auto ch = single_character(k.key);
     if (k.ctrl && !k.alt_graph) {
-        // Of the Ctrl keys only the two that the program itself knows are
+        // Of the Ctrl keys only those that the program itself knows are
         // taken; the rest stay the browser's shortcuts.
         if (k.key == "Pause" || k.key == "Cancel") return key_by_name("Ctrl+Break");
-        if (ch && (*ch == U'c' || *ch == U'C') && !k.alt && !k.meta) return key_by_name("Ctrl+C");
+        if (!ch || k.alt || k.meta) return std::nullopt;
+        if (*ch == U'c' || *ch == U'C') return key_by_name("Ctrl+C");
+        // Shift with them is the same key to the keyboard BIOS.
+        if (undo && (*ch == U'z' || *ch == U'Z')) return key_by_name("Ctrl+Z");
+        if (undo && (*ch == U'y' || *ch == U'Y')) return key_by_name("Ctrl+Y");
         return std::nullopt;
     }
     if ((k.alt && !k.alt_graph) || k.meta) return std::nullopt;

@@ -24,7 +24,8 @@ struct DomKey {
 // The pair the keyboard BIOS would hand over, or nothing when the key is the
 // browser's (Tab, a function key, a shortcut such as Ctrl+R or Alt+Left) or
 // has no pair (a dead key, a character outside code page 437). Only the keys
-// given a pair are taken from the browser.
-std::optional<KeyPair> pair_for_dom_key(const DomKey& k);
+// given a pair are taken from the browser. With `undo` (the editor runs with
+// it) Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the editor's too.
+std::optional<KeyPair> pair_for_dom_key(const DomKey& k, bool undo = false);
 
 }  // namespace ulpa::hosts::web

@@ -520,6 +520,28 @@ var ulpaPage = (function () {
     if (e.dataTransfer.files.length) openPicture(e.dataTransfer.files[0]);
   });
 
+  // Undo (Ctrl+Z): the editor's --undo. The editor takes it as it starts, so
+  // a change starts it again, with the picture it started with, after asking
+  // when the picture has changes not yet downloaded. An undo or a redo is a
+  // change of the picture like a stroke.
+  var undoBox = document.getElementById('undo');
+  undoBox.checked = false;  // a reload starts without, as the window does
+  undoBox.addEventListener('change', function () {
+    if (running && unsaved &&
+        !window.confirm('The picture has changes that were not downloaded. Start the editor again ' +
+                        (undoBox.checked ? 'with' : 'without') + ' undo, and lose them?')) {
+      undoBox.checked = !undoBox.checked;
+      return;
+    }
+    if (running) unsaved = false;
+    _ulpa_web_set_undo(undoBox.checked ? 1 : 0);
+    kick();
+  });
+  document.addEventListener('keydown', function (e) {
+    if (running && undoBox.checked && e.ctrlKey && /^[zZyY]$/.test(e.key) && !control(document.activeElement))
+      unsaved = true;
+  });
+
   // The session as an ulpa-sim script: everything the editor was handed
   // since it started, at the pass it took it, which ulpa-sim replays to the
   // same pixels and files. For showing how a picture was made, or a fault
