@@ -34,4 +34,9 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
     COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/record_test.mjs
       ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-record)
   set_tests_properties(web.record PROPERTIES TIMEOUT 120)
+  # The page's Undo box, its keys and its sessions, against ulpa-sim.
+  add_test(NAME web.undo
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/undo_test.mjs
+      ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-undo)
+  set_tests_properties(web.undo PROPERTIES TIMEOUT 120)
 endif()

@@ -531,10 +531,13 @@ var ulpaPage = (function () {
         !window.confirm('The picture has changes that were not downloaded. Start the editor again ' +
                         (undoBox.checked ? 'with' : 'without') + ' undo, and lose them?')) {
       undoBox.checked = !undoBox.checked;
+      if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
       return;
     }
-    if (running) unsaved = false;
     _ulpa_web_set_undo(undoBox.checked ? 1 : 0);
+    // After the end it waits for Start again, which then starts it so.
+    if (!running) return;
+    unsaved = false;
     kick();
   });
   document.addEventListener('keydown', function (e) {
