@@ -11,6 +11,9 @@
 #           saved clears it; Esc ends at once with the mark on: exit code 0
 #   new     the same for a FILE that does not exist yet (NEW.bas): the title
 #           says it is new until the first save, which creates it
+#   undo    with --undo: after the save, a paint marks the title, Ctrl+Z back
+#           to the picture as saved clears the mark, Ctrl+Y sets it again, and
+#           an undo past the save (the cell black again) sets it too
 #   failed  a save that cannot be written (ulpa.bas is a folder) leaves the
 #           title as it was and says nothing of a save: the program's own
 #           failure report, then exit code 255 after a key
@@ -29,6 +32,7 @@ mkdir "$work/run"
 # the title says of it before the first save.
 args=() file=ulpa.bas name='ulpa\.bas' new=
 [ "$case_name" = new ] && args=(NEW.bas) file=NEW.bas name='NEW\.bas' new=' \(new\)'
+[ "$case_name" = undo ] && args=(--undo)
 (cd "$work/run" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 find_window "$name .*ulpa" || fail "the ulpa window did not come up as expected"
@@ -84,6 +88,26 @@ size=$(stat -c %s "$work/run/$file")
 line="ulpa: saved $(cd "$work/run" && pwd -P)/$file ($size bytes)"
 [ "$(grep -c '^ulpa: saved ' "$work/stderr")" = 1 ] && grep -qxF "$line" "$work/stderr" ||
     fail "standard error does not hold the one line '$line'"
+
+if [ "$case_name" = undo ]; then
+    key() { timeout 5 xdotool key "$@" || fail "xdotool key $* failed"; }
+    click 165 20    # red
+    click 105 105
+    away 300 300
+    expect_title "\\*$saved" "after a paint over the saved picture"
+    key ctrl+z
+    expect_title "$saved" "after undoing back to the picture as saved"
+    key ctrl+y
+    expect_title "\\*$saved" "after redoing the paint"
+    key ctrl+z
+    expect_title "$saved" "after undoing it again"
+    key ctrl+z      # the white cell, which the save holds, goes too
+    expect_title "\\*$saved" "after undoing past the save"
+    key Escape
+    expect_exit 0
+    echo "ok: with --undo, the title's mark follows undo and redo back to and away from the saved picture"
+    exit 0
+fi
 
 # Changed again since the save: the mark comes back, with the time of the save.
 click 165 20    # red from the palette: no change to the picture
