@@ -7,9 +7,9 @@
 #include <string>
 
 #include "apps/cli.h"
+#include "apps/editor_start.h"
 #include "apps/sim_cli.h"
 #include "editor/start.h"
-#include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "hosts/script_text.h"
 #include "hosts/sim/sim_host.h"
@@ -34,13 +34,8 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (!ulpa::apps::read_sim_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
-    ulpa::hosts::StartFile opened;
-    start.undo = line.undo;
-    if (line.open_path) {
-        if (!ulpa::hosts::open_or_new_picture("ulpa-sim", *line.open_path, opened)) return 2;
-        start.picture = opened.picture;
-        start.save_file = *line.open_path;
-    }
+    bool is_new = false;
+    if (!ulpa::apps::editor_start("ulpa-sim", line.open_path, line.undo, start, is_new)) return 2;
     const std::string& script_path = line.script_path;
 
     const std::string script_name = printable(script_path == "-" ? "<stdin>" : script_path);

@@ -10,9 +10,9 @@
 #include <optional>
 #include <system_error>
 
+#include "apps/editor_start.h"
 #include "apps/ulpa_cli.h"
 #include "editor/start.h"
-#include "hosts/picture_file.h"
 #include "machine/machine.h"
 #include "hosts/recorder.h"
 #include "hosts/script_text.h"
@@ -24,13 +24,8 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
     ulpa::editor::Start start;
-    ulpa::hosts::StartFile file;
-    start.undo = line.undo;
-    if (line.file) {
-        if (!ulpa::hosts::open_or_new_picture("ulpa", *line.file, file)) return 2;
-        start.picture = file.picture;
-        start.save_file = *line.file;
-    }
+    bool is_new = false;
+    if (!ulpa::apps::editor_start("ulpa", line.file, line.undo, start, is_new)) return 2;
 
     ulpa::hosts::FileScript script;
     std::optional<ulpa::hosts::Recorder> recorder;
@@ -51,7 +46,7 @@ int main(int argc, char** argv) {
     }
 
     ulpa::hosts::sdl::SdlHost host;
-    host.edit_picture(start.save_file, line.file && file.is_new(), start.picture.value_or(ulpa::picture::Canvas{}));
+    host.edit_picture(start.save_file, is_new, start.picture.value_or(ulpa::picture::Canvas{}));
     if (recorder) host.record_to(&*recorder);
     ulpa::machine::Machine pc(host);
     return ulpa::editor::run(pc, start);

@@ -151,3 +151,31 @@ export async function crispPicture(page, what, check, { nearest = false } = {}) 
         `${what}: no seam at the canvas edge${blended !== undefined ? `, ${hex(blended)} inside` : ''}` +
         `${outside !== undefined ? `, ${hex(outside)} outside` : ''} (${JSON.stringify(p)})`);
 }
+
+// The canvas as ulpa-sim's dump: a colour index a pixel, through the default
+// palette ('?' for a colour outside it).
+export function canvasDump(page) {
+  return page.evaluate(() => {
+    const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+                     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+    const d = ulpaPage.screen().getContext('2d').getImageData(0, 0, 640, 480).data;
+    let out = '';
+    for (let i = 0; i < d.length; i += 4) {
+      const index = palette.indexOf((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+      out += index < 0 ? '?' : index.toString(16);
+    }
+    return out;
+  });
+}
+
+// The canvas's dump once it has settled: the same twice, a little apart.
+export async function settledDump(page) {
+  let last = await canvasDump(page);
+  for (let i = 0; i < 20; i++) {
+    await page.waitForTimeout(100);
+    const now = await canvasDump(page);
+    if (now === last) return now;
+    last = now;
+  }
+  return last;
+}

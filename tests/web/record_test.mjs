@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage } from './chromium.mjs';
+import { screenPoint, servedPage, settledDump as settled } from './chromium.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node record_test.mjs WEB_DIR ULPA_SIM WORK_DIR');
@@ -20,33 +20,6 @@ const [webDir, simBinary, workDir] = process.argv.slice(2).map((p) => resolve(p)
 const { check, done } = checks();
 rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
-
-// The canvas as ulpa-sim's dump: a colour index a pixel, through the palette.
-function canvasDump(page) {
-  return page.evaluate(() => {
-    const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-    const d = ulpaPage.screen().getContext('2d').getImageData(0, 0, 640, 480).data;
-    let out = '';
-    for (let i = 0; i < d.length; i += 4) {
-      const index = palette.indexOf((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-      out += index < 0 ? '?' : index.toString(16);
-    }
-    return out;
-  });
-}
-
-// The page's screen, once it has settled: the same twice, a little apart.
-async function settled(page) {
-  let last = await canvasDump(page);
-  for (let i = 0; i < 20; i++) {
-    await page.waitForTimeout(100);
-    const now = await canvasDump(page);
-    if (now === last) return now;
-    last = now;
-  }
-  return last;
-}
 
 async function saveSession(page) {
   const download = page.waitForEvent('download', { timeout: 10000 });

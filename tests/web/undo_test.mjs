@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, started } from './chromium.mjs';
+import { screenPoint, servedPage, settledDump as canvasDump, started } from './chromium.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node undo_test.mjs WEB_DIR ULPA_SIM WORK_DIR');
@@ -21,28 +21,6 @@ const { check, done } = checks();
 rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
 
-// The canvas as ulpa-sim's dump: a colour index a pixel, once it has settled.
-async function canvasDump(page) {
-  const dump = () => page.evaluate(() => {
-    const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-    const d = ulpaPage.screen().getContext('2d').getImageData(0, 0, 640, 480).data;
-    let out = '';
-    for (let i = 0; i < d.length; i += 4) {
-      const index = palette.indexOf((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
-      out += index < 0 ? '?' : index.toString(16);
-    }
-    return out;
-  });
-  let last = await dump();
-  for (let i = 0; i < 20; i++) {
-    await page.waitForTimeout(100);
-    const now = await dump();
-    if (now === last) return now;
-    last = now;
-  }
-  return last;
-}
 const at = (dump, x, y) => dump[y * 640 + x];
 
 async function click(page, box, x, y) {
