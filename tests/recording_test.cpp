@@ -86,7 +86,7 @@ TEST(Recording, TheHeaderCommandsAreCheckedLikeEveryCommand) {
         {"# a comment first\n\nopen cat.bas\npass\n", ""},
         {"mouse 1 1\nopen cat.bas\n", "line 2: open names the picture to start with: it must be the script's first command"},
         {"open\n", "line 1: open takes a file name"},
-        {"open a\\qb\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
+        {"open a\\zy\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
         {"open a\\x4\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
         {"close\n", ""},
         {"close now\n", "line 1: close takes nothing"},
