@@ -25,6 +25,9 @@ var ulpaPage = (function () {
   var controls = document.getElementById('controls');
   var buttonsRow = document.getElementById('buttons');
   var pad = document.getElementById('pad');
+  var historyRow = document.getElementById('history');
+  var undoBox = document.getElementById('undo');
+  var undoSaid = document.getElementById('undo-said');
   var help = document.getElementById('help');
   var touchHelp = document.getElementById('touch-help');
   var modeSaid = document.getElementById('mode-said');
@@ -337,7 +340,8 @@ var ulpaPage = (function () {
   // The touch controls give the program nothing but what a mouse and a
   // keyboard give it: Paint and Pick hold the left and the right button where
   // the arrow is, Save types S, the pad types its keys one by one, End types
-  // Esc. Each leaves the keys with the canvas.
+  // Esc, Undo and Redo type Ctrl+Z and Ctrl+Y. Each leaves the keys with the
+  // canvas.
   function hold(element, bit) {
     element.addEventListener('pointerdown', function (e) {
       e.preventDefault();  // no focus, no text selection, no long-press menu
@@ -367,9 +371,10 @@ var ulpaPage = (function () {
   hold(document.getElementById('paint'), 1);
   hold(document.getElementById('pick'), 2);
 
-  function typed(name) {
-    key(name, 0);
+  function typed(name, flags) {
+    var taken = key(name, flags || 0);
     canvas.focus({ preventScroll: true });
+    return taken;
   }
   document.getElementById('save').addEventListener('click', function () { typed('s'); });
   pad.addEventListener('click', function (e) {
@@ -382,6 +387,10 @@ var ulpaPage = (function () {
       return;
     typed('Escape');
   });
+  // Shown only while the editor runs with undo, which alone takes these keys.
+  // Taking a stroke back or painting it again changes the picture as a stroke does.
+  document.getElementById('undo-stroke').addEventListener('click', function () { if (typed('z', 1)) unsaved = true; });
+  document.getElementById('redo-stroke').addEventListener('click', function () { if (typed('y', 1)) unsaved = true; });
   controls.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   modeButton.addEventListener('click', function () {
@@ -399,6 +408,8 @@ var ulpaPage = (function () {
   // The controls and the help as the program's state and the chosen way have them.
   function showControls() {
     buttonsRow.hidden = asking;
+    historyRow.hidden = !undoBox.checked;
+    undoSaid.hidden = !undoBox.checked;
     pad.hidden = !asking;
     var buttons = controls.querySelectorAll('button');
     for (var i = 0; i < buttons.length; i++) buttons[i].disabled = !running;
@@ -524,7 +535,6 @@ var ulpaPage = (function () {
   // a change starts it again, with the picture it started with, after asking
   // when the picture has changes not yet downloaded. An undo or a redo is a
   // change of the picture like a stroke.
-  var undoBox = document.getElementById('undo');
   undoBox.checked = false;  // a reload starts without, as the window does
   undoBox.addEventListener('change', function () {
     if (running && unsaved &&
@@ -535,6 +545,7 @@ var ulpaPage = (function () {
       return;
     }
     _ulpa_web_set_undo(undoBox.checked ? 1 : 0);
+    showControls();
     // After the end it waits for Start again, which then starts it so.
     if (!running) return;
     unsaved = false;

@@ -3,16 +3,17 @@
 // as large as the rule for each makes it and sharp; the editor's arrow moved
 // by a finger's motion, not to the finger; Paint, a tap and Pick; Save with
 // the number pad, a rejected answer first; End, which asks only while changes
-// are not downloaded. Every touch is a touch event. The screens along the way
-// and the download must be what ulpa-sim shows and writes for the same mouse
-// states and keys.
+// are not downloaded; with the Undo box checked, Undo and Redo, which only
+// then show. Every touch is a touch event. The screens along the way and the
+// download must be what ulpa-sim shows and writes for the same mouse states
+// and keys.
 //
 //   node phone_test.mjs WEB_DIR ULPA_SIM WORK_DIR
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { crispPicture, devicePicture, hex, notice, runs, screenshotLines, servedPage, showsScreen, started } from './chromium.mjs';
+import { PALETTE, crispPicture, devicePicture, hex, notice, runs, screenshotLines, servedPage, showsScreen, started } from './chromium.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node phone_test.mjs WEB_DIR ULPA_SIM WORK_DIR');
@@ -37,6 +38,34 @@ const STEPS = [
 ];
 const REJECTED = '1.2.3';
 
+// With undo on, after the editor starts again: two strokes on one cell, each
+// taken back and painted again from the controls. `colour` is what the cell
+// (its top half, clear of the arrow) shows afterwards.
+const UNDO_CELL = [300, 250];
+const UNDO_STEPS = [
+  { to: [485, 20], then: 'pick' },                 // colour 12
+  { to: [305, 255], then: 'paint', colour: 12 },
+  { to: [405, 20], then: 'pick' },                 // colour 10
+  { to: [305, 255], then: 'paint', colour: 10 },   // a second stroke on the same cell
+  { then: 'undo', colour: 12 },                    // the colour before the second stroke
+  { then: 'undo', colour: 0 },                     // the empty picture's
+  { then: 'redo', colour: 12 },
+  { then: 'redo', colour: 10 },
+];
+
+// The script's lines run by ulpa-sim in `dir` with `options`: what it dumped
+// there, by name, and its ulpa.bas if it wrote one.
+function runSim(dir, lines, options = []) {
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'input.txt'), lines.join('\n') + '\n');
+  const run = spawnSync(simBinary, [...options, 'input.txt'], { cwd: dir });
+  if (run.status !== 0) throw new Error(`ulpa-sim exited with ${run.status}: ${run.error || run.stderr}`);
+  return {
+    dump: (name) => readFileSync(join(dir, name), 'latin1').replace(/\n/g, ''),
+    file: () => readFileSync(join(dir, 'ulpa.bas')),
+  };
+}
+
 // The same mouse states and keys on ulpa-sim: its ulpa.bas, and its screens
 // with the arrow at its first place, after the rejected answer and at the end.
 function simulate(dir) {
@@ -52,11 +81,17 @@ function simulate(dir) {
   });
   lines.push('pass', 'key s', 'pass', `type ${REJECTED}`, 'key Enter', 'dump redo.txt', 'type 5', 'key Enter',
              'pass 2', 'dump screen.txt', 'key Esc', 'pass');
-  writeFileSync(join(dir, 'input.txt'), lines.join('\n') + '\n');
-  const run = spawnSync(simBinary, ['input.txt'], { cwd: dir });
-  if (run.status !== 0) throw new Error(`ulpa-sim exited with ${run.status}: ${run.error || run.stderr}`);
-  const dump = (name) => readFileSync(join(dir, name), 'latin1').replace(/\n/g, '');
-  return { file: readFileSync(join(dir, 'ulpa.bas')), arrow: dump('arrow.txt'), redo: dump('redo.txt'), screen: dump('screen.txt') };
+  const run = runSim(dir, lines);
+  // The undo steps on ulpa-sim --undo: its screen at the end.
+  const undoLines = [];
+  const undoState = (x, y, b) => undoLines.push(`mouse ${x} ${y} ${b}`, 'pass');
+  for (const { to, then } of UNDO_STEPS) {
+    if (then === 'undo' || then === 'redo') undoLines.push(`key ${then === 'undo' ? 'Ctrl+Z' : 'Ctrl+Y'}`, 'pass');
+    else for (const b of [0, then === 'pick' ? 2 : 1, 0]) undoState(...to, b);
+  }
+  undoLines.push('pass', 'dump undo.txt', 'key Esc', 'pass');
+  return { file: run.file(), arrow: run.dump('arrow.txt'), redo: run.dump('redo.txt'), screen: run.dump('screen.txt'),
+           undo: runSim(join(dir, 'undo'), undoLines, ['--undo']).dump('undo.txt') };
 }
 
 rmSync(workDir, { recursive: true, force: true });
@@ -107,8 +142,10 @@ async function phone(browser, { name, viewport, picture }) {
           `each at least 44 px, all on the screen (${all.map((c) => `${c.x.toFixed(0)},${c.y.toFixed(0)}`).join(' ')})`);
     const help = await page.locator('#touch-help').innerText();
     check(/touchpad way is on/.test(help) && /finger/.test(help) && /pad/.test(help) && /ulpa\.bas/.test(help) &&
-          await page.locator('#help').isHidden(),
+          !/Undo/.test(help) && await page.locator('#help').isHidden(),
           `${what}: the help speaks of fingers and the controls and says which way is on; the mouse and key help is hidden: "${help}"`);
+    check(await page.locator('#undo-stroke').isHidden() && await page.locator('#redo-stroke').isHidden(),
+          `${what}: without undo there are no Undo and Redo controls`);
 
     // Taps on the controls, by their id or a pad key's data-key.
     const tap = async (selector) => {
@@ -235,6 +272,38 @@ async function phone(browser, { name, viewport, picture }) {
     await tap('#end');
     check(/exit code 0\b/.test(await notice(page).catch(() => '')) && dialogs.length === 0,
           `${what}: End after the download ends the editor without a question`);
+
+    // Undo checked after the end, then Start again: the editor with undo, and
+    // Undo and Redo among the controls, as a finger wants them.
+    await page.locator('#undo').tap();
+    await page.locator('#again').tap();
+    await page.waitForFunction(() => document.getElementById('notice').hidden, null, { timeout: 10000 });
+    arrow.x = arrow.y = 0;  // a fresh editor's mouse is at the corner
+    // The box lies further down a column beside the picture: back up to the controls.
+    await page.locator('#buttons').scrollIntoViewIfNeeded();
+    const history = [];
+    for (const id of ['undo-stroke', 'redo-stroke']) history.push(await page.locator('#' + id).boundingBox());
+    const historyPlaced = viewport.width > viewport.height
+      ? history.every((c) => c.x >= box.x + box.width)
+      : history.every((c) => c.y >= box.y + box.height);
+    const after = await devicePicture(page);
+    check(historyPlaced && history.every((c) => c.y + c.height <= viewport.height && c.width >= 44 && c.height >= 44) &&
+          after.width === picture[0] && after.height === picture[1] &&
+          /Undo takes the last stroke back/.test(await page.locator('#touch-help').innerText()),
+          `${what}: with undo, Undo and Redo ${viewport.width > viewport.height ? 'beside' : 'under'} the picture, each at least ` +
+          `44 px, on the screen (${history.map((c) => `${c.x.toFixed(0)},${c.y.toFixed(0)} ${c.width.toFixed(0)}x${c.height.toFixed(0)}`).join(' ')}), ` +
+          `the picture still ${after.width} x ${after.height}, and the help tells of them`);
+    const [ux, uy] = UNDO_CELL;
+    for (const { to, then, colour } of UNDO_STEPS) {
+      if (to) await steer(...to);
+      await tap({ pick: '#pick', paint: '#paint', undo: '#undo-stroke', redo: '#redo-stroke' }[then]);
+      if (colour === undefined) continue;
+      check(await shows(ux, uy, 10, 5, PALETTE[colour]),
+            `${what}: ${then === 'paint' ? 'Paint paints' : then === 'undo' ? 'Undo leaves' : 'Redo paints'} the cell ` +
+            `(${ux}, ${uy}) in colour ${colour} (${hex(await screenColour(ux, uy, 10, 5))})`);
+    }
+    check(await showsScreen(page, sim.undo) && await shows(0, 0, 640, 6, PALETTE[10]),
+          `${what}: after the undos and redos the screen is ulpa-sim --undo's, and the current colour is still 10`);
     check(errors.length === 0, `${what}: no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
   } finally {
     await context.close();
