@@ -546,6 +546,9 @@ var ulpaPage = (function () {
     }
     _ulpa_web_set_undo(undoBox.checked ? 1 : 0);
     showControls();
+    // Beside the picture the box lies far down the column: bring the
+    // controls it changed back into view.
+    if (document.body.classList.contains('beside')) bar.scrollTop = 0;
     // After the end it waits for Start again, which then starts it so.
     if (!running) return;
     unsaved = false;

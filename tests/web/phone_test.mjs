@@ -279,15 +279,13 @@ async function phone(browser, { name, viewport, picture }) {
     await page.locator('#again').tap();
     await page.waitForFunction(() => document.getElementById('notice').hidden, null, { timeout: 10000 });
     arrow.x = arrow.y = 0;  // a fresh editor's mouse is at the corner
-    // The box lies further down a column beside the picture: back up to the controls.
-    await page.locator('#buttons').scrollIntoViewIfNeeded();
     const history = [];
     for (const id of ['undo-stroke', 'redo-stroke']) history.push(await page.locator('#' + id).boundingBox());
     const historyPlaced = viewport.width > viewport.height
       ? history.every((c) => c.x >= box.x + box.width)
       : history.every((c) => c.y >= box.y + box.height);
     const after = await devicePicture(page);
-    check(historyPlaced && history.every((c) => c.y + c.height <= viewport.height && c.width >= 44 && c.height >= 44) &&
+    check(historyPlaced && history.every((c) => c.y >= 0 && c.y + c.height <= viewport.height && c.width >= 44 && c.height >= 44) &&
           after.width === picture[0] && after.height === picture[1] &&
           /Undo takes the last stroke back/.test(await page.locator('#touch-help').innerText()),
           `${what}: with undo, Undo and Redo ${viewport.width > viewport.height ? 'beside' : 'under'} the picture, each at least ` +
