@@ -9,18 +9,14 @@
 
 #include "machine/host.h"
 #include "hosts/seam.h"
+#include "session/text.h"
 
 namespace ulpa::hosts {
 
-// The bytes as a message may show them: control characters, bytes that are
-// not UTF-8 and characters that print as nothing become \xNN escapes, a
-// backslash two. Every file name and every piece of a user's input that goes
-// into a message goes through here, so that none can move the cursor, ring
-// the bell or forge a line on the terminal.
-std::string printable(std::string_view bytes);
-
-// "NAME: reason", the name made printable: how a message names its file.
-std::string about(std::string_view name, std::string_view reason);
+// The one escaping of names and a user's words in messages (session/text.h),
+// at hand in the hosts' namespace.
+using session::about;
+using session::printable;
 
 // A file name as an `open` line holds it: printable, and a blank at either end
 // as \x20 too, so that no editor's trimming changes the name. Any byte string

@@ -1,0 +1,52 @@
+#include "session/text.h"
+
+#include "machine/cp437.h"
+
+namespace ulpa::session {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void escape(std::string& out, unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+}
+
+}  // namespace
+
+bool prints_as_nothing(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+std::string printable(std::string_view bytes) {
+    std::string out;
+    while (!bytes.empty()) {
+        std::string_view rest = bytes;
+        char32_t c = 0;
+        machine::next_utf8(rest, c);
+        const std::string_view one = bytes.substr(0, bytes.size() - rest.size());
+        // next_utf8 gives U+FFFD for a byte that starts no character.
+        const bool shown = !prints_as_nothing(c) && !(c == 0xFFFD && one != "\xEF\xBF\xBD") && one != "\\";
+        if (shown) {
+            out += one;
+        } else if (one == "\\") {
+            out += "\\\\";
+        } else {
+            for (unsigned char b : one) escape(out, b);
+        }
+        bytes = rest;
+    }
+    return out;
+}
+
+std::string about(std::string_view name, std::string_view reason) {
+    std::string out = printable(name);
+    out += ": ";
+    out += reason;
+    return out;
+}
+
+}  // namespace ulpa::session

@@ -1,0 +1,24 @@
+// How every program of ulpa shows a name or a user's words in a message: the
+// one escaping that the hosts, the session and the command lines share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ulpa::session {
+
+// The bytes as a message may show them: control characters, bytes that are
+// not UTF-8 and characters that print as nothing become \xNN escapes, a
+// backslash two. Every file name and every piece of a user's input that goes
+// into a message goes through here, so that none can move the cursor, ring
+// the bell or forge a line on the terminal.
+std::string printable(std::string_view bytes);
+
+// "NAME: reason", the name made printable: how a message names its file.
+std::string about(std::string_view name, std::string_view reason);
+
+// True for a character that a terminal shows as nothing, or that moves or
+// rewrites what it shows: what printable escapes although it is UTF-8.
+bool prints_as_nothing(char32_t c);
+
+}  // namespace ulpa::session
