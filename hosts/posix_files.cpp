@@ -1,16 +1,23 @@
 #include "hosts/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "machine/dos_errors.h"
 #include "hosts/seam.h"
@@ -126,47 +133,140 @@ void forget_pending(int slot) {
     if (--pending_count == 0) remove_cleanup();
 }
 
-// ".ulpa.bas.ulpa-tmp": hidden, beside the target, one name for each target,
-// so that what a killed save leaves is found and cleared by the next save.
-std::string temp_name(const std::string& base) {
-    static constexpr std::string_view kSuffix = ".ulpa-tmp";
-    return "." + base.substr(0, NAME_MAX - 1 - kSuffix.size()) + std::string(kSuffix);
+// --- fresh temporary names ------------------------------------------------
+
+std::uint64_t (*tag_source)() = nullptr;
+
+constexpr std::string_view kTempSuffix = ".ulpa-tmp";
+constexpr std::size_t kTagDigits = 16;
+// A name someone else holds is passed over; this many in a row means that
+// names are not being made here at all.
+constexpr int kNameAttempts = 64;
+
+// ".ulpa.bas.": hidden, beside the target, the start of every temporary name
+// of its saves, so that the next save finds what a killed one left.
+std::string temp_prefix(const std::string& base) {
+    constexpr std::size_t room = NAME_MAX - 2 - kTagDigits - kTempSuffix.size();
+    return "." + base.substr(0, room) + ".";
 }
 
-// How long a save waits for another one in the same directory to put its
-// file in place; a save that never gets there holds the directory up no longer.
-constexpr int kLockWaitMs = 3000;
+std::string temp_name(const std::string& prefix, std::uint64_t tag) {
+    char digits[kTagDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(tag));
+    return prefix + digits + std::string(kTempSuffix);
+}
 
-// The directory's lock, which a save holds while its temporary name exists:
-// any file of that name found under the lock is what a killed save left.
-// Where the directory cannot be locked (it may not be read, the file system
-// has no locks) the save goes on without it. 0 with the lock's descriptor in
-// `lock_fd` (or -1), or EBUSY when another save keeps the lock too long.
-int lock_directory(int dir_fd, int& lock_fd) {
-    lock_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lock_fd < 0) return 0;
-    for (int waited = 0; ::flock(lock_fd, LOCK_EX | LOCK_NB) != 0; waited += 10) {
-        const bool busy = errno == EWOULDBLOCK || errno == EINTR;
-        if (!busy || waited >= kLockWaitMs) {
-            ::close(lock_fd);
-            lock_fd = -1;
-            return busy ? EBUSY : 0;
-        }
-        ::usleep(10000);
+bool is_temp_name(std::string_view name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kTagDigits + kTempSuffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
+    const std::string_view tag = name.substr(prefix.size(), kTagDigits);
+    return std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Unforeseeable, so that nobody can take a save's names before it.
+std::uint64_t fresh_tag() {
+    if (tag_source) return tag_source();
+    std::uint64_t tag = 0;
+#ifdef __linux__
+    if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof tag)) return tag;
+#endif
+    // Without the system's random numbers a name can be foreseen, and is
+    // then passed over like any other that is taken.
+    static std::uint64_t counter = 0;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tag = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+          (static_cast<std::uint64_t>(::getpid()) << 44) ^ ++counter;
+    return tag * 0x9e3779b97f4a7c15ull;
+}
+
+// --- which temporary file is still a save's --------------------------------
+//
+// A save write-locks its file before the file has a name, or, where it is
+// named from the start, before it writes a byte, and holds the lock until the
+// name is gone. The lock is the open file's own, not the process's, so that
+// one process's saves tell each other apart too, and closing some other
+// descriptor of the file does not drop it.
+
+#ifdef F_OFD_SETLK
+struct flock whole_file(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;  // from the start to the end, however long
+    return l;
+}
+
+// 0, EAGAIN when someone holds a lock in the way, or why no lock can be had.
+int lock_file(int fd, bool wait) {
+    struct flock l = whole_file(F_WRLCK);
+    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EACCES ? EAGAIN : errno;
     }
     return 0;
 }
 
-void unlock_directory(int& lock_fd) {
-    if (lock_fd >= 0) ::close(lock_fd);  // the lock goes with the descriptor
-    lock_fd = -1;
+// Only a save takes a write lock: a read lock in the way is someone reading.
+bool a_save_holds(int fd) {
+    struct flock l = whole_file(F_WRLCK);
+    return ::fcntl(fd, F_OFD_GETLK, &l) != 0 || l.l_type == F_WRLCK;
+}
+#else
+int lock_file(int fd, bool wait) {
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        return errno == EWOULDBLOCK ? EAGAIN : errno;
+    }
+    return 0;
 }
 
-// Clears what a killed save of the same target left. Call with the lock held.
-void remove_leftover(int dir_fd, const std::string& name) {
+bool a_save_holds(int) { return true; }
+#endif
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `name` in `dir_fd` is still the file open on `fd`.
+bool still_named(int dir_fd, const std::string& name, int fd) {
+    struct stat named {}, open_one {};
+    return ::fstatat(dir_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open_one) == 0 &&
+           same_file(named, open_one);
+}
+
+// Removes `name` if it is what a killed save of this user left: a regular file
+// of one link, the user's own, that no save holds. Anything else there (a
+// link, a folder, a FIFO, another user's file, a running save's) stays.
+void clear_if_left_over(int dir_fd, const std::string& name) {
     struct stat st {};
-    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        ::unlinkat(dir_fd, name.c_str(), 0);
+    if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) return;
+    const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && same_file(now, st)) {
+        // Holding the lock while the name goes keeps a save that has only
+        // just made the file from taking it meanwhile: it looks again after.
+        const int locked = lock_file(fd, false);
+        if ((locked == 0 || (locked == EAGAIN && !a_save_holds(fd))) && still_named(dir_fd, name, fd))
+            ::unlinkat(dir_fd, name.c_str(), 0);
+    }
+    ::close(fd);
+}
+
+// Clears what killed saves of the target left. A directory that cannot be
+// listed keeps them.
+void clear_leftovers(int dir_fd, const std::string& prefix) {
+    const int list_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0) return;
+    DIR* dir = ::fdopendir(list_fd);
+    if (!dir) {
+        ::close(list_fd);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir))
+        if (is_temp_name(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : found) clear_if_left_over(dir_fd, name);
 }
 
 // A write beyond the file-size limit (ulimit -f) fails with EFBIG and is
@@ -210,16 +310,6 @@ int follow_links(std::string path, std::string& out, struct stat& st, bool& exis
     return ELOOP;
 }
 
-// The new file gets the old one's owner and group where the process may give
-// them: root gives both, anyone the group they belong to. The rest stays the
-// process's own, as when it creates a file.
-void keep_owner(int fd, const struct stat& old) {
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid)) return;
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return;
-    if (now.st_gid != old.st_gid) static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), old.st_gid));
-}
-
 }  // namespace
 
 std::string file_error_text(int err) {
@@ -227,9 +317,13 @@ std::string file_error_text(int err) {
     return std::strerror(err);
 }
 
+std::string temporary_name(const std::string& base, std::uint64_t tag) { return temp_name(temp_prefix(base), tag); }
+
 void ReplacementFile::allow_unnamed_files(bool allow) { unnamed_files_allowed = allow; }
 
-int ReplacementFile::open(const std::string& target) {
+void ReplacementFile::draw_tags_from(std::uint64_t (*source)()) { tag_source = source; }
+
+int ReplacementFile::open(const std::string& target, ReplaceRules rules) {
     abandon();
     keep_file_size_limit_from_ending_the_process();
     std::string path;
@@ -237,56 +331,73 @@ int ReplacementFile::open(const std::string& target) {
     bool exists = false;
     // Another save may replace the file between the look and the open: look again.
     for (int attempt = 0;; ++attempt) {
-        if (int err = follow_links(target, path, st, exists)) return err;
-        const int err = exists && !S_ISREG(st.st_mode) ? 0 : ask_the_kernel(target, exists, st);
+        if (rules.follow_links) {
+            if (int err = follow_links(target, path, st, exists)) return err;
+        } else {
+            exists = ::lstat(target.c_str(), &st) == 0;
+            if (!exists && errno != ENOENT) return errno;
+            if (exists && S_ISLNK(st.st_mode)) return ELOOP;
+            path = target;
+        }
+        const int err = exists && !S_ISREG(st.st_mode) ? 0 : ask_the_kernel(target, exists, st, rules.follow_links);
         if (err != kReplacedMeanwhile) {
             if (err) return err;
             break;
         }
         if (attempt == 100) return EBUSY;
     }
-    mode_t mode = 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return EISDIR;
         if (!S_ISREG(st.st_mode)) return kNotRegularFile;
         // The owner write bit is the read-only mark, and root is held to it too.
         if (!(st.st_mode & S_IWUSR)) return EACCES;
-        mode = st.st_mode & 0777;
+    }
+    if (rules.owner_only) {
+        mode_ = 0600;
+    } else if (exists) {
+        mode_ = st.st_mode & 0777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        mode = 0666 & ~mask;
+        mode_ = 0666 & ~mask;
     }
+    keep_owner_ = exists && !rules.owner_only;
+    old_uid_ = st.st_uid;
+    old_gid_ = st.st_gid;
     const std::string dir = directory_part(path);
     base_ = path.substr(dir.size());
     if (base_.empty()) return ENOENT;
-    temp_name_ = temp_name(base_);
     dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return errno;
     // A directory that was removed (the working directory, say) takes no new names.
     struct stat dir_st {};
     int err = ::fstat(dir_fd_, &dir_st) != 0 ? errno : dir_st.st_nlink == 0 ? ENOENT : 0;
 
+    // What a killed save left goes now, even if this one fails.
+    if (err == 0) clear_leftovers(dir_fd_, temp_prefix(base_));
     if (err == 0) err = open_unnamed();
     if (err == 0 && fd_ < 0) err = open_named();
-    if (err == 0 && exists) keep_owner(fd_, st);
-    // After the owner: a change of owner may clear mode bits.
-    if (err == 0 && ::fchmod(fd_, mode) != 0) err = errno;
     if (err) abandon();
     return err;
 }
 
-int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, const struct stat& found) {
+int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, const struct stat& found,
+                                    bool follow_links) {
     // The name is opened as a plain write would open it, and nothing is
     // written: the kernel applies its own rules to the links on the way (a
     // link another user planted in a sticky world-writable directory is not
-    // followed), and its own rights, mounts and locks to the file.
+    // followed), and its own rights, mounts and locks to the file. O_CREAT is
+    // what the rules for another user's file in a sticky directory judge by
+    // (fs.protected_regular, fs.protected_fifos), even for root.
+    const int no_follow = follow_links ? 0 : O_NOFOLLOW;
     if (!exists) {
-        const int fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+        const int fd = ::open(target.c_str(), O_PATH | no_follow | O_CLOEXEC);
         if (fd >= 0) ::close(fd);
         return fd >= 0 ? kReplacedMeanwhile : errno == ENOENT ? 0 : errno;
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // Should the file go between the look and this open, an empty one takes its
+    // place, which the save then replaces as it would have.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | no_follow | O_CLOEXEC, 0600);
     if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
     struct stat now {};
     int err = 0;
@@ -294,7 +405,7 @@ int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, cons
         err = errno;
     else if (!S_ISREG(now.st_mode))
         err = kNotRegularFile;
-    else if (now.st_dev != found.st_dev || now.st_ino != found.st_ino)
+    else if (!same_file(now, found))
         err = kReplacedMeanwhile;
     ::close(fd);
     return err;
@@ -324,41 +435,75 @@ int ReplacementFile::open_unnamed() {
     fd_ = ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     // These three mean that this file system or kernel has no unnamed files.
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    if (fd_ >= 0) {
-        // What a killed save left goes now, even if this one fails.
-        int lock = -1;
-        if (lock_directory(dir_fd_, lock) == 0) remove_leftover(dir_fd_, temp_name_);
-        unlock_directory(lock);
-    }
+    // Nobody else can reach the file yet: the lock is had at once, or not here.
+    if (fd_ >= 0) static_cast<void>(lock_file(fd_, false));
 #endif
     return 0;
 }
 
 int ReplacementFile::open_named() {
-    if (int err = lock_directory(dir_fd_, lock_fd_)) return err;
-    SignalsHeld held;
-    remove_leftover(dir_fd_, temp_name_);
-    const int fd = ::openat(dir_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return errno;
-    pending_ = remember_name(dir_fd_, temp_name_);
-    if (pending_ < 0) {
-        ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
-        ::close(fd);
-        return EMFILE;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = temp_name(temp_prefix(base_), fresh_tag());
+        {
+            SignalsHeld held;
+            const int fd = ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return errno;
+            }
+            pending_ = remember_name(dir_fd_, name);
+            if (pending_ < 0) {
+                ::unlinkat(dir_fd_, name.c_str(), 0);
+                ::close(fd);
+                return EMFILE;
+            }
+            fd_ = fd;
+            temp_name_ = name;
+            named_ = true;
+        }
+        // Private until it is whole, whatever the umask; the file is the
+        // user's own, so only a save of theirs can hold the lock up, briefly:
+        // one clearing leftovers, which may have taken the file for one.
+        if (::fchmod(fd_, 0600) != 0) return errno;
+        const int locked = lock_file(fd_, true);
+        // On a file system without locks nothing tells saves apart: go on.
+        if (locked == ENOLCK || locked == EOPNOTSUPP || locked == EINVAL) return 0;
+        if (locked != 0) return locked;
+        if (still_named(dir_fd_, name, fd_)) return 0;
+        // The clearing save removed the name: start again under another.
+        SignalsHeld held;
+        forget_name();
+        ::close(fd_);
+        fd_ = -1;
     }
-    fd_ = fd;
-    named_ = true;
-    return 0;
+    return EEXIST;
 }
 
 int ReplacementFile::place_unnamed() {
-    if (int err = lock_directory(dir_fd_, lock_fd_)) return err;
-    remove_leftover(dir_fd_, temp_name_);
     char proc_name[64];
     std::snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
-    if (::linkat(AT_FDCWD, proc_name, dir_fd_, temp_name_.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
-    named_ = true;
-    return 0;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = temp_name(temp_prefix(base_), fresh_tag());
+        if (::linkat(AT_FDCWD, proc_name, dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_name_ = name;
+            named_ = true;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int ReplacementFile::give_owner_and_mode() {
+    // Root gives both, anyone the group they belong to; the rest stays the
+    // process's own, as when it creates a file.
+    struct stat now {};
+    if (keep_owner_ && ::fstat(fd_, &now) == 0 && (now.st_uid != old_uid_ || now.st_gid != old_gid_)) {
+        if (::fchown(fd_, old_uid_, old_gid_) != 0 && now.st_gid != old_gid_)
+            static_cast<void>(::fchown(fd_, static_cast<uid_t>(-1), old_gid_));
+    }
+    // After the owner: a change of owner may clear mode bits.
+    return ::fchmod(fd_, mode_) == 0 ? 0 : errno;
 }
 
 void ReplacementFile::forget_name() {
@@ -369,17 +514,18 @@ void ReplacementFile::forget_name() {
 
 int ReplacementFile::commit() {
     if (fd_ < 0) return EBADF;
-    int err = ::fsync(fd_) == 0 ? 0 : errno;
+    int err = give_owner_and_mode();
+    if (err == 0 && ::fsync(fd_) != 0) err = errno;
     {
         // A signal from here on waits until the file is in place or gone.
         SignalsHeld held;
         if (err == 0 && !named_) err = place_unnamed();
-        if (::close(fd_) != 0 && err == 0) err = errno;
-        fd_ = -1;
         if (err == 0 && ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, base_.c_str()) != 0) err = errno;
         if (err != 0 && named_) ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
         forget_name();
-        unlock_directory(lock_fd_);
+        // The lock goes with the descriptor, once the name is gone.
+        ::close(fd_);
+        fd_ = -1;
     }
     if (err == 0) {
         // Make the rename itself durable; a directory that cannot be synced changes nothing.
@@ -402,7 +548,6 @@ void ReplacementFile::abandon() {
         ::close(fd_);
         fd_ = -1;
     }
-    unlock_directory(lock_fd_);
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
 }

@@ -9,23 +9,33 @@
 // The target is what the name leads to: a symbolic link is followed, and the
 // file it leads to is replaced in its own directory, so the link stays a link
 // (a dangling link creates its target). Before anything is made, the name is
-// opened for writing as a plain write would open it, so the kernel's own rules
-// apply: a link it would not follow (another user's link in a sticky
-// world-writable directory), a file the effective ids may not write and a
-// read-only mount are refused untouched, as are a directory, anything that is
-// not a regular file and a file without its owner write bit (even for root).
-// The new file gets the old one's mode, and its owner and group as far as the
-// process may give them. A write beyond the file-size limit fails as on a
-// full disk: the limit's signal is ignored from the first save on.
+// opened for writing as a plain `open(O_WRONLY | O_CREAT)` would open it,
+// without truncating it, so the kernel's own rules apply, root included: a link
+// it would not follow (another user's link in a sticky world-writable
+// directory), another user's file or FIFO there that it would not open with
+// O_CREAT, a file the effective ids may not write and a read-only mount are
+// refused untouched, as are a directory, anything that is not a regular file
+// and a file without its owner write bit (even for root). The new file gets
+// the old one's mode, and its owner and group as far as the process may give
+// them. A write beyond the file-size limit fails as on a full disk: the
+// limit's signal is ignored from the first save on.
 //
-// On Linux the new bytes go to an unnamed file, which gets a name only for the
-// rename into place. The name is the same for every save of a target,
-// ".NAME.ulpa-tmp" beside it, and saves in one directory take turns with it:
-// SIGKILL at that instant leaves that one file, and the next save of the
-// target removes it. Where the file system has no unnamed files the bytes go
-// to that name from the start, and SIGTERM, SIGINT and SIGHUP remove it
-// before the process ends as it would have.
+// Nothing another user can do in a shared directory makes a save fail or
+// wait: a save takes no lock others can reach, and never uses a name made in
+// advance. On Linux the new bytes go to an unnamed file, which gets a name
+// only for the rename into place; elsewhere they go to a name from the start.
+// Either name is fresh, ".NAME.<16 hex digits>.ulpa-tmp", made with O_EXCL (a
+// name someone already holds is passed over for another), and private to the
+// saving user until the file is whole. SIGTERM, SIGINT and SIGHUP remove it
+// before the process ends as it would have; SIGKILL at that instant leaves it,
+// and the next save of the target clears it. A save holds a write lock on its
+// own file for as long as it has a name: that is how the next save tells what
+// a killed save left from the file of a save still running. Taking a write
+// lock needs the file open for writing, so nobody who may not write the
+// target itself can keep a leftover from being cleared.
 #pragma once
+
+#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
@@ -44,6 +54,20 @@ constexpr int kNotRegularFile = -1;
 // The error as words, for the tools' messages.
 std::string file_error_text(int err);
 
+// The name a save of `base` gives its new file for the instant before the
+// rename, with `tag` as its fresh part.
+std::string temporary_name(const std::string& base, std::uint64_t tag);
+
+// How a replacement treats its target beyond what every save does.
+struct ReplaceRules {
+    // False refuses a target that is itself a symbolic link (ELOOP), as
+    // O_NOFOLLOW does, instead of replacing what it leads to.
+    bool follow_links = true;
+    // True makes the new file the process's own, readable and writable by
+    // its owner alone, whatever the old one's mode, owner and the umask.
+    bool owner_only = false;
+};
+
 // One file on its way to replacing a target.
 class ReplacementFile {
 public:
@@ -54,7 +78,7 @@ public:
 
     // 0, or the errno value (or kNotRegularFile) of the refusal; the target is
     // left as it was either way.
-    int open(const std::string& target);
+    int open(const std::string& target, ReplaceRules rules = {});
     // Writes until all is written, the disk is full (0 with `written` short)
     // or the write fails (its errno).
     int write(const void* data, std::size_t size, std::size_t& written);
@@ -69,26 +93,35 @@ public:
     // False makes every later file a named one, as on a file system without
     // unnamed files; for tests of that path.
     static void allow_unnamed_files(bool allow);
+    // The fresh parts of later temporary names come from `source` instead of
+    // the system's random numbers (null: from those again); for tests that
+    // take the names first.
+    static void draw_tags_from(std::uint64_t (*source)());
 
 private:
     // The new file, unnamed: 0 with it open, 0 with none where unnamed files
     // cannot be had here, or an errno value.
     int open_unnamed();
-    // The new file under a temporary name, which the signal handler knows.
+    // The new file under a fresh temporary name, which the signal handler knows.
     int open_named();
-    // Gives the unnamed file a temporary name, for the rename into place.
+    // Gives the unnamed file a fresh temporary name, for the rename into place.
     int place_unnamed();
+    // The old file's owner and group, as far as they may be given, and the mode.
+    int give_owner_and_mode();
     void forget_name();
     // 0 when opening the name for writing would be allowed, else the refusal.
-    static int ask_the_kernel(const std::string& target, bool exists, const struct stat& found);
+    static int ask_the_kernel(const std::string& target, bool exists, const struct stat& found, bool follow_links);
 
     int fd_ = -1;
     int dir_fd_ = -1;        // the target's directory
-    int lock_fd_ = -1;       // the directory's lock, while the temporary name is ours
     std::string base_;       // the target's name in it
-    std::string temp_name_;  // the temporary file's name there
+    std::string temp_name_;  // the temporary file's name there, once it has one
     bool named_ = false;     // the temporary file has that name now
     int pending_ = -1;       // the temporary name's entry for the signal handler
+    mode_t mode_ = 0;        // the new file's mode
+    bool keep_owner_ = false;
+    uid_t old_uid_ = 0;      // the old file's owner and group, kept where allowed
+    gid_t old_gid_ = 0;
 };
 
 enum class FileCall { Create, Write, Close };

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,64 @@ TEST(PosixFiles, LinkedTargetGivesItsModeNotTheLinks) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file kept for its owner alone (the copy of an unsaved picture): whatever
+// the umask and the old file, the new one is the process's own and 0600, and
+// a link where it goes is refused instead of followed.
+TEST(PosixFiles, OwnerOnlyRulesGiveAPrivateFileAndRefuseLinks) {
+    struct Case {
+        const char* what;
+        const char* old_kind;  // "", "file", "link" or "dangling"
+        int expected;
+    };
+    const Case cases[] = {
+        {"a new file", "", 0},
+        {"over a file open to all, another user's where root runs this", "file", 0},
+        {"a link to a file", "link", ELOOP},
+        {"a dangling link", "dangling", ELOOP},
+    };
+    const mode_t old_mask = ::umask(0);
+    for (bool named : {false, true}) {
+        std::optional<NamedTempFiles> force;
+        if (named) force.emplace();
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (named ? ", named temporary file" : "");
+            const std::string old_kind = c.old_kind;
+            TempDir dir;
+            put_file("elsewhere", "not to be touched");
+            if (old_kind == "file") {
+                put_file("kept", "old");
+                ASSERT_EQ(::chmod("kept", 0666), 0);
+                if (::geteuid() == 0) {
+                    ASSERT_EQ(::chown("kept", 4242, 4343), 0);
+                }
+            }
+            if (old_kind == "link") std::filesystem::create_symlink("elsewhere", "kept");
+            if (old_kind == "dangling") std::filesystem::create_symlink("nowhere", "kept");
+            const auto before = names_in(".");
+            hosts::ReplacementFile file;
+            hosts::ReplaceRules rules;
+            rules.follow_links = false;
+            rules.owner_only = true;
+            ASSERT_EQ(file.open("kept", rules), c.expected) << what;
+            EXPECT_EQ(read_file("elsewhere"), "not to be touched") << what;
+            if (c.expected) {
+                EXPECT_EQ(names_in("."), before) << what;
+                EXPECT_TRUE(std::filesystem::is_symlink("kept")) << what;
+                continue;
+            }
+            std::size_t written = 0;
+            ASSERT_EQ(file.write("new", 3, written), 0) << what;
+            ASSERT_EQ(file.commit(), 0) << what;
+            EXPECT_EQ(read_file("kept"), "new") << what;
+            const struct stat st = stat_of("kept");
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << what;
+            EXPECT_EQ(st.st_uid, ::geteuid()) << what;
+            EXPECT_EQ(names_in("."), (std::vector<std::string>{"elsewhere", "kept"})) << what;
+        }
+    }
+    ::umask(old_mask);
+}
+
 TEST(PosixFiles, MissingDirectoryIsPathNotFound) {
     TempDir dir;
     hosts::PosixFiles files;
@@ -392,22 +451,6 @@ TEST(PosixFiles, HandlesRunOutAndBadHandlesAreRefused) {
 }
 
 // --- rights, owners, links and signals on a real file system --------------
-
-// One whole save through the service: 0, or the DOS error of the first call
-// that failed.
-int save(const std::string& name, std::string_view bytes) {
-    hosts::PosixFiles files;
-    int h = -1;
-    if (int code = files.create(name, h)) return code;
-    if (int code = write_all(files, h, bytes)) return code;
-    return files.close(h);
-}
-
-struct stat stat_of(const char* path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path, &st), 0) << path;
-    return st;
-}
 
 TEST(FileSystemSave, AFileTheUserMayNotWriteIsRefusedUntouched) {
     std::string why;
@@ -635,30 +678,6 @@ TEST(FileSystemSave, ASignalDuringTheSaveLeavesTheOldFileAndNothingElse) {
     }
 }
 
-// A kernel setting for the length of one test, put back afterwards.
-class Sysctl {
-public:
-    Sysctl(const char* path, const char* value) : path_(path) {
-        std::ifstream in(path_);
-        if (!(in >> old_)) return;
-        std::ofstream out(path_);
-        set_ = static_cast<bool>(out << value << "\n") && static_cast<bool>(out.flush());
-    }
-    ~Sysctl() {
-        if (!set_) return;
-        std::ofstream out(path_);
-        out << old_ << "\n";
-    }
-    Sysctl(const Sysctl&) = delete;
-    Sysctl& operator=(const Sysctl&) = delete;
-    bool set() const { return set_; }
-
-private:
-    const char* path_;
-    std::string old_;
-    bool set_ = false;
-};
-
 // Root's save through a link that another user planted in a world-writable
 // sticky directory: the kernel would not follow it for root's own writes, so
 // neither does the save, nor the tools' outputs.
@@ -747,18 +766,22 @@ TEST(FileSystemSave, AFileSizeLimitIsAFullDisk) {
 }
 
 // SIGKILL cannot be caught: a save killed between naming its new file and
-// renaming it leaves that one name, always the same for the same file, and
-// the next save of that file clears it.
-TEST(FileSystemSave, KillsLeaveAtMostTheOneTemporaryNameAndTheNextSaveClearsIt) {
-    const std::string leftover = ".ulpa.bas.ulpa-tmp";
+// renaming it leaves that one file, under a hidden name of the target's, and
+// the next save of the target clears it.
+TEST(FileSystemSave, KillsLeaveAtMostOneTemporaryFileAndTheNextSaveClearsIt) {
+    const std::regex temporary(R"(\.ulpa\.bas\.[0-9a-f]{16}\.ulpa-tmp)");
     for (bool named : {false, true}) {
         const std::string what = named ? "named" : "unnamed";
         TempDir dir;
-        // What a killed save leaves, made by hand: cleared even by a save that fails.
-        put_file(leftover, "half a pict");
+        // What killed saves leave, made by hand: cleared even by a save that
+        // fails; a file of another target's name stays.
+        const std::string other = hosts::temporary_name("cat.bas", 7);
+        for (const std::string& name : {hosts::temporary_name("ulpa.bas", 1), hosts::temporary_name("ulpa.bas", 2), other})
+            put_file(name, "half a pict");
         EXPECT_EQ(save("ulpa.bas", "whole\r\n"), 0) << what;
-        EXPECT_EQ(names_in("."), std::vector<std::string>{"ulpa.bas"}) << what;
-        put_file(leftover, "half a pict");
+        EXPECT_EQ(names_in("."), (std::vector<std::string>{other, "ulpa.bas"})) << what;
+        std::filesystem::remove(other);
+        put_file(hosts::temporary_name("ulpa.bas", 3), "half a pict");
         {
             std::optional<NamedTempFiles> force;
             if (named) force.emplace();
@@ -793,10 +816,12 @@ TEST(FileSystemSave, KillsLeaveAtMostTheOneTemporaryNameAndTheNextSaveClearsIt) 
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             ASSERT_TRUE(WIFSIGNALED(status)) << what << ": status " << status;
-            const auto names = names_in(".");
-            EXPECT_TRUE(names == std::vector<std::string>{"ulpa.bas"} ||
-                        names == (std::vector<std::string>{leftover, "ulpa.bas"}))
-                << what << ": " << ::testing::PrintToString(names);
+            auto names = names_in(".");
+            const auto target = std::find(names.begin(), names.end(), "ulpa.bas");
+            ASSERT_NE(target, names.end()) << what;
+            names.erase(target);
+            EXPECT_LE(names.size(), 1u) << what << ": " << ::testing::PrintToString(names);
+            for (const std::string& name : names) EXPECT_TRUE(std::regex_match(name, temporary)) << what << ": " << name;
             const std::string now = read_file("ulpa.bas");
             EXPECT_TRUE(now == a || now == b || now == "whole\r\n") << what << ": a damaged file";
         }

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "editor/start.h"
+#include "hosts/posix_files.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
@@ -167,6 +169,82 @@ std::string as_user(const OtherUser& user, const std::vector<gid_t>& extra_group
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child ended abnormally)";
     return result;
+}
+
+OtherUserAtWork::OtherUserAtWork(const OtherUser& user, const std::function<std::string()>& act) {
+    int answer[2], done[2];
+    if (::pipe(answer) != 0) {
+        answer_ = "pipe failed";
+        return;
+    }
+    if (::pipe(done) != 0 || (pid_ = ::fork()) < 0) {
+        ::close(answer[0]);
+        ::close(answer[1]);
+        answer_ = "pipe or fork failed";
+        return;
+    }
+    if (pid_ == 0) {
+        ::close(answer[0]);
+        ::close(done[1]);
+        const gid_t groups[] = {user.gid};
+        std::string result = ::setgroups(1, groups) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0
+                                 ? "cannot take the user's ids"
+                                 : act();
+        result += '\n';
+        if (::write(answer[1], result.data(), result.size()) < 0) ::_exit(2);
+        char byte = 0;
+        while (::read(done[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    ::close(done[0]);
+    done_ = done[1];
+    char buf[256];
+    for (ssize_t n; (n = ::read(answer[0], buf, sizeof buf)) > 0;) {
+        answer_.append(buf, static_cast<std::size_t>(n));
+        if (answer_.back() == '\n') break;
+    }
+    ::close(answer[0]);
+    if (answer_.empty() || answer_.back() != '\n')
+        answer_ += " (the other user's process ended early)";
+    else
+        answer_.pop_back();
+}
+
+OtherUserAtWork::~OtherUserAtWork() {
+    if (done_ >= 0) ::close(done_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+}
+
+Sysctl::Sysctl(const char* path, const char* value) : path_(path) {
+    std::ifstream in(path_);
+    if (!(in >> old_)) return;
+    std::ofstream out(path_);
+    set_ = static_cast<bool>(out << value << "\n") && static_cast<bool>(out.flush());
+}
+
+Sysctl::~Sysctl() {
+    if (!set_) return;
+    std::ofstream out(path_);
+    out << old_ << "\n";
+}
+
+int save(const std::string& name, std::string_view bytes) {
+    hosts::PosixFiles files;
+    int h = -1;
+    if (int code = files.create(name, h)) return code;
+    std::size_t written = 0;
+    if (int code = files.write(h, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), written))
+        return code;
+    EXPECT_EQ(written, bytes.size()) << name;
+    return files.close(h);
+}
+
+struct stat stat_of(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path, &st), 0) << path;
+    return st;
 }
 
 Command run_sim_binary(const std::string& args, const std::string& script, const std::string& prefix) {

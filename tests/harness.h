@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -93,6 +94,46 @@ std::optional<OtherUser> other_user(std::string& why);
 // besides its own; its answer, empty for success, comes back as the result.
 std::string as_user(const OtherUser& user, const std::vector<gid_t>& extra_groups,
                     const std::function<std::string()>& check);
+
+// Runs `act` in a child process with the user's ids while the test goes on:
+// another user at work beside it. What `act` keeps open (a lock, say) stays
+// held until this goes.
+class OtherUserAtWork {
+public:
+    OtherUserAtWork(const OtherUser& user, const std::function<std::string()>& act);
+    ~OtherUserAtWork();
+    OtherUserAtWork(const OtherUserAtWork&) = delete;
+    OtherUserAtWork& operator=(const OtherUserAtWork&) = delete;
+    // Empty when `act` did all it meant to, else why not.
+    const std::string& answer() const { return answer_; }
+
+private:
+    pid_t pid_ = -1;
+    int done_ = -1;
+    std::string answer_;
+};
+
+// A kernel setting for the length of one test, put back afterwards.
+class Sysctl {
+public:
+    Sysctl(const char* path, const char* value);
+    ~Sysctl();
+    Sysctl(const Sysctl&) = delete;
+    Sysctl& operator=(const Sysctl&) = delete;
+    bool set() const { return set_; }
+
+private:
+    const char* path_;
+    std::string old_;
+    bool set_ = false;
+};
+
+// One whole save through the POSIX file service: 0, or the DOS error of the
+// first call that failed.
+int save(const std::string& name, std::string_view bytes);
+
+// The file itself, not what a link leads to.
+struct stat stat_of(const char* path);
 
 // Runs the ulpa-sim binary with `args` (shell words) in the current directory;
 // stdout is captured, stderr too when asked.
