@@ -14,6 +14,7 @@
 #include "machine/keys.h"
 #include "machine/machine.h"
 #include "hosts/sim/sim_host.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 

@@ -5,6 +5,7 @@
 #include "editor/state.h"
 #include "editor/undo.h"
 #include "runtime/console.h"
+#include "runtime/end.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 

@@ -20,7 +20,9 @@
 #include "machine/machine.h"
 #include "machine/null_host.h"
 #include "runtime/console.h"
+#include "runtime/end.h"
 #include "runtime/line_editor.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 

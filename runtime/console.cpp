@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/program.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 

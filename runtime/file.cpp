@@ -1,6 +1,7 @@
 #include "runtime/file.h"
 
 #include "machine/dos_errors.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "runtime/program.h"
+#include "runtime/error.h"
 
 namespace ulpa::runtime {
 

@@ -1,6 +1,6 @@
 #include "runtime/interrupt.h"
 
-#include "runtime/program.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 

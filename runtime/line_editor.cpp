@@ -5,7 +5,8 @@
 
 #include "machine/keys.h"
 #include "runtime/console.h"
-#include "runtime/program.h"
+#include "runtime/end.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 

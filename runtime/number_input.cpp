@@ -3,7 +3,7 @@
 #include "runtime/console.h"
 #include "runtime/line_editor.h"
 #include "runtime/number_parse.h"
-#include "runtime/program.h"
+#include "runtime/error.h"
 
 namespace ulpa::runtime {
 

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/end.h"
+#include "runtime/error.h"
 #include "runtime/file.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 
@@ -14,34 +17,7 @@ namespace {
 
 std::string_view module_name;
 
-struct Failure {
-    Error error;
-};
-struct NormalEnd {};
-struct BreakEnd {};
-
-struct Entry {
-    std::string_view message;
-    std::uint16_t offset;  // where in the run-time the failure is raised
-};
-
 constexpr std::uint16_t kRuntimeSegment = 0x0F4B;
-
-constexpr std::array<Entry, 13> kErrors = {{
-    {"Illegal function call", 0x2A1C},
-    {"Overflow", 0x1D06},
-    {"Type mismatch", 0x1D3E},
-    {"Device unavailable", 0x3410},
-    {"Path not found", 0x3428},
-    {"Too many files", 0x3440},
-    {"Path/File access error", 0x3458},
-    {"Permission denied", 0x3470},
-    {"Disk not ready", 0x3488},
-    {"Disk-media error", 0x34A0},
-    {"Device fault", 0x34B8},
-    {"Device I/O error", 0x34D0},
-    {"Disk full", 0x352E},
-}};
 
 // "SSSS:OOOO", upper-case hexadecimal.
 std::array<char, 9> address_text(std::uint16_t segment, std::uint16_t offset) {
@@ -56,12 +32,11 @@ std::array<char, 9> address_text(std::uint16_t segment, std::uint16_t offset) {
 }
 
 void write_report(Error e) {
-    const Entry& entry = kErrors[static_cast<std::size_t>(e)];
     std::string name(module_name.substr(0, 8));
     name.resize(8, ' ');
-    const auto address = address_text(kRuntimeSegment, entry.offset);
+    const auto address = address_text(kRuntimeSegment, raised_at(e));
     write_line_end();
-    write_text(entry.message);
+    write_text(message(e));
     write_text(" in ");
     write_text("line ");
     write_text("0");
@@ -88,17 +63,6 @@ void wait_for_any_key(machine::Machine& m) {
 }
 
 }  // namespace
-
-std::string_view message(Error e) { return kErrors[static_cast<std::size_t>(e)].message; }
-
-void fail(Error e) { throw Failure{e}; }
-
-void normal_end() { throw NormalEnd{}; }
-
-void break_end() {
-    write_text("*Break*");
-    throw BreakEnd{};
-}
 
 int run_program(machine::Machine& m, std::string_view module, void (*entry)()) {
     return run_program(m, module, [](const void* f) { (*static_cast<void (*const*)()>(f))(); }, &entry);

@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "runtime/console.h"
-#include "runtime/program.h"
+#include "runtime/error.h"
+#include "runtime/pc.h"
 
 namespace ulpa::runtime {
 

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/harness.h"

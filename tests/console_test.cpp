@@ -3,6 +3,7 @@
 
 
 #include "runtime/console.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/harness.h"

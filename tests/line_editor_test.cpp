@@ -9,6 +9,7 @@
 
 #include "machine/keys.h"
 #include "runtime/console.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/harness.h"

@@ -15,6 +15,7 @@
 #include "hosts/script_text.h"
 #include "hosts/sim/script.h"
 #include "machine/keys.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "tests/harness.h"
 

@@ -2,6 +2,8 @@
 // through the whole editor on the simulated PC.
 #include <gtest/gtest.h>
 
+#include "runtime/error.h"
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 #include "tests/harness.h"

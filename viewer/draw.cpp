@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "runtime/pc.h"
 #include "runtime/program.h"
 #include "runtime/screen.h"
 
