@@ -17,13 +17,13 @@ cmake_minimum_required(VERSION 3.25)
 
 # What each layer may include of the project: the layers below, never above,
 # and of the machine only what a program on the old PC could reach, never a host.
-# The picture format takes only the number parser and the number text, to
-# read the point size as the editor's number input reads it and write it as
-# the export does. The editor and the viewer both stand on
+# The picture format takes only the run-time's number and the number parser
+# and text, to read the point size as the editor's number input reads it and
+# write it as the export does. The editor and the viewer both stand on
 # it and never on each other.
 set(ALLOWED_editor "^(editor|picture|runtime)/")
 set(ALLOWED_runtime "^(runtime/|machine/(machine|host|vga|keys|dos_errors|cp437)\\.h$)")
-set(ALLOWED_picture "^(picture/|runtime/number_(parse|text)\\.h$)")
+set(ALLOWED_picture "^(picture/|runtime/number(_parse|_text)?\\.h$)")
 set(ALLOWED_viewer "^(viewer/|picture/|runtime/|machine/machine\\.h$)")
 if(NOT DEFINED ALLOWED_${LAYER})
   message(FATAL_ERROR "check_walls: unknown layer '${LAYER}'")

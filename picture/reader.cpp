@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "picture/program_text.h"
+#include "runtime/number.h"
 #include "runtime/number_parse.h"
 
 namespace ulpa::picture {

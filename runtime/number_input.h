@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "runtime/screen.h"
+#include "runtime/number.h"
 
 namespace ulpa::runtime {
 

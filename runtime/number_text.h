@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/screen.h"
+#include "runtime/number.h"
 
 namespace ulpa::runtime {
 

@@ -12,10 +12,9 @@
 #include <span>
 
 #include "machine/machine.h"
+#include "runtime/number.h"
 
 namespace ulpa::runtime {
-
-using Real = float;
 
 // The last column and row of the mode 12h screen: the edges every drawing
 // primitive clips or refuses at.
