@@ -26,12 +26,6 @@ namespace ulpa::hosts {
 
 class Recorder;
 
-struct MouseState {
-    int x = 0, y = 0;
-    std::uint16_t buttons = 0;  // bit 0 left, bit 1 right, bit 2 middle
-    bool operator==(const MouseState&) const = default;
-};
-
 class InputQueue {
 public:
     static constexpr std::size_t kCapacity = 4096;

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "hosts/input_queue.h"
-
 namespace ulpa::hosts {
 
 bool FileScript::open(const std::string& path, std::string& error) {

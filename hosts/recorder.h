@@ -31,8 +31,6 @@
 
 namespace ulpa::hosts {
 
-struct MouseState;
-
 // Where a script's lines go, one or more complete lines at a time.
 class ScriptSink {
 public:
