@@ -45,18 +45,19 @@ Fit fit_of(float point_size) {
 
 namespace {
 
+// What one run of the picture program is given, and where its result goes.
 struct Run {
-    const picture::PictureProgram* program = nullptr;
-    bool wait_for_key = false;
-    std::function<void(const DrawOutcome&)> after_drawing;
-    ViewResult result;
+    const picture::PictureProgram& program;
+    bool wait_for_key;
+    const std::function<void(const DrawOutcome&)>& after_drawing;
+    ViewResult& result;
 };
-Run run;
 
-void view_program() {
+void view_program(const void* context) {
+    const Run& run = *static_cast<const Run*>(context);
     runtime::set_screen_mode();
     run.result.shown = true;
-    run.result.outcome = draw_picture(*run.program);
+    run.result.outcome = draw_picture(run.program);
     if (run.after_drawing) run.after_drawing(run.result.outcome);
     if (run.wait_for_key) runtime::pc().wait_key();
 }
@@ -65,12 +66,11 @@ void view_program() {
 
 ViewResult run_viewer(machine::Machine& pc, const picture::PictureProgram& program, bool wait_for_key,
                       std::function<void(const DrawOutcome&)> after_drawing) {
-    run = Run{&program, wait_for_key, std::move(after_drawing), {}};
+    ViewResult result;
+    const Run run{program, wait_for_key, after_drawing, result};
     // Nothing the program does asks for a user's answer at the end.
     machine::redirect_console(pc);
-    runtime::run_program(pc, "VIEW", view_program);
-    ViewResult result = run.result;
-    run = Run{};
+    runtime::run_program(pc, "VIEW", view_program, &run);
     return result;
 }
 
