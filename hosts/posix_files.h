@@ -23,10 +23,11 @@
 // Nothing another user can do in a shared directory makes a save fail or
 // wait: a save takes no lock others can reach, and never uses a name made in
 // advance. On Linux the new bytes go to an unnamed file, which gets a name
-// only for the rename into place; elsewhere they go to a name from the start.
-// Either name is fresh, ".NAME.<16 hex digits>.ulpa-tmp", made with O_EXCL (a
-// name someone already holds is passed over for another), and private to the
-// saving user until the file is whole. SIGTERM, SIGINT and SIGHUP remove it
+// only for the rename into place; where the file system has no unnamed files
+// they go to a name from the start. Either name is fresh, ".NAME.<16 random
+// hex digits>.ulpa-tmp", and is made only where nothing is (O_EXCL, or a link
+// that refuses an existing name): a name someone already holds is passed over
+// for another. The file is private to the saving user until it is whole. SIGTERM, SIGINT and SIGHUP remove it
 // before the process ends as it would have; SIGKILL at that instant leaves it,
 // and the next save of the target clears it. A save holds a write lock on its
 // own file for as long as it has a name: that is how the next save tells what
