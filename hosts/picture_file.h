@@ -34,4 +34,19 @@ struct StartFile {
 // file, not a picture program).
 bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start);
 
+// Whether `path` names a file below the current folder: relative, with no
+// ".." among its parts.
+bool stays_below(std::string_view path);
+
+// A picture that starts black whatever `path` holds and is saved there: false
+// after saying why on standard error, after `program`, when the name names a
+// folder or something other than a regular file, or when its folder is
+// missing and, not below the current folder, cannot be made by the save.
+bool check_new_picture(std::string_view program, const std::string& path);
+
+// Makes the folders of `path`, all but its last part, where they are
+// missing; for a path that stays_below. 0 or the errno value of the first
+// that cannot be made.
+int make_folders_below(std::string_view path);
+
 }  // namespace ulpa::hosts

@@ -226,7 +226,7 @@ bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
         else if (source.ended)
             error = about(path, std::string("the PNG is cut short: the file ends inside it"));
         else if (!source.problem.empty())
-            error = about(path, std::string("a damaged PNG (") + source.problem + ")");
+            error = about(path, "a damaged PNG (" + printable(source.problem) + ")");
         else
             error = about(path, std::string("the image is ") + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels; at most " + std::to_string(picture::kLargestSide) + " x " +

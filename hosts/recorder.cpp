@@ -25,18 +25,21 @@ void FileScript::write(std::string_view lines) {
     std::fflush(file_);
 }
 
-Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture,
-                   bool undo)
-    : sink_(sink) {
+Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const session::Options& options) : sink_(sink) {
     out_ = "# recorded by ";
     out_ += recorded_by;
     out_ += "; replay it with ulpa-sim\n";
-    if (picture) {
-        out_ += "open ";
-        out_ += script_file_name(*picture);
+    for (const session::OptionRow& row : session::option_table()) {
+        if (row.header.empty()) continue;
+        const std::optional<std::string> value = row.recorded(options);
+        if (!value) continue;
+        out_ += row.header;
+        if (!row.argument.empty()) {
+            out_ += ' ';
+            out_ += script_file_name(*value);
+        }
         out_ += '\n';
     }
-    if (undo) out_ += "undo\n";
     sink_.write(out_);
 }
 

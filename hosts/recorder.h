@@ -28,6 +28,7 @@
 #include "machine/host.h"
 #include "hosts/seam.h"
 #include "hosts/script_text.h"
+#include "session/options.h"
 
 namespace ulpa::hosts {
 
@@ -64,11 +65,11 @@ private:
 class Recorder {
 public:
     // Writes the header: a comment naming what recorded the session
-    // (`recorded_by`, such as "ulpa 1.0"), and, when the session started with
-    // a saved picture, the `open` line that starts the replay with it; with
-    // `undo` (the editor runs with it), the `undo` line that does the same.
-    Recorder(ScriptSink& sink, std::string_view recorded_by, const std::optional<std::string>& picture,
-             bool undo = false);
+    // (`recorded_by`, such as "ulpa 1.0"), then the line of every option in
+    // `options` that has one in the table (session/options.h), so that the
+    // replay starts as the session did: `open FILE` or `new FILE` for the
+    // picture, `undo`, and whatever rows come.
+    Recorder(ScriptSink& sink, std::string_view recorded_by, const session::Options& options);
 
     // The machine was handed this mouse state; only a change is written.
     void mouse(const MouseState& m);

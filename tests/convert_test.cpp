@@ -483,9 +483,9 @@ TEST(ConvertCli, RefusalsNameTheFileExitTwoAndLeaveTheOldOutput) {
     EXPECT_EQ(run_convert("--fit square.png old.bas").exit_code, 0);
     EXPECT_EQ(read_file("old.bas").size(), 8914u + 1);  // " 10 "
 
-    // An output that cannot be written: named, exit 2.
+    // An output that cannot be written: named, exit 1.
     Command r = run_convert("good.png no/such/dir/out.bas");
-    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "ulpa-convert: no/such/dir/out.bas: No such file or directory\n");
     put_file("bad.bas", "SCREEN 12\r\n");
     put_file("old.png", "the old image\n");

@@ -715,7 +715,7 @@ TEST(FileSystemSave, ALinkTheKernelWouldNotFollowIsRefused) {
         EXPECT_EQ(save("shared/ulpa.bas", "new\r\n"), machine::dos::kAccessDenied) << c.what;
         put_file("shot.txt", "pass 2\nshot shared/out.png\nkey Esc\npass\n");
         Command shot = run_command(std::string(ULPA_SIM_BINARY) + " shot.txt");
-        EXPECT_EQ(shot.exit_code, 2) << c.what;
+        EXPECT_EQ(shot.exit_code, 1) << c.what;
         EXPECT_NE(shot.err.find("shared/out.png: Permission denied"), std::string::npos) << c.what << ": " << shot.err;
 
         EXPECT_EQ(read_file("secret"), "root's own\n") << c.what;

@@ -330,7 +330,7 @@ TEST_P(OpenRefused, LikeTheViewerBeforeAnythingRuns) {
     TempDir dir;
     c.make();
     const Command view = run_command(std::string(ULPA_VIEW_BINARY) + " --check bad.bas");
-    EXPECT_EQ(view.exit_code, 1);
+    EXPECT_EQ(view.exit_code, 2);
     EXPECT_EQ(view.err, std::string("ulpa-view: ") + c.message + "\n");
 
     const Command sim = sim_open("bad.bas", "dump start.txt\nkey Esc\npass\n");

@@ -15,8 +15,10 @@
 #include "hosts/script_text.h"
 #include "hosts/sim/script.h"
 #include "machine/keys.h"
+#include "picture/writer.h"
 #include "runtime/pc.h"
 #include "runtime/program.h"
+#include "session/options.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -72,7 +74,8 @@ TEST(Recording, EveryFileNameReadsBackWholeFromOneLine) {
         const auto commands = parse_all("open " + text + "\nkey Esc\n", error);
         ASSERT_EQ(error, "") << text;
         ASSERT_EQ(commands.size(), 2u) << text;
-        EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::Open);
+        EXPECT_EQ(commands[0].kind, ScriptCommand::Kind::Header);
+        EXPECT_EQ(commands[0].option, &session::option(session::OptionId::Open));
         EXPECT_EQ(commands[0].file, name) << text;
     }
     EXPECT_EQ(hosts::script_file_name("my pic\\1.bas"), "my pic\\\\1.bas");
@@ -85,16 +88,18 @@ TEST(Recording, TheHeaderCommandsAreCheckedLikeEveryCommand) {
         const char* error;
     } cases[] = {
         {"# a comment first\n\nopen cat.bas\npass\n", ""},
-        {"mouse 1 1\nopen cat.bas\n", "line 2: open names the picture to start with: it must be the script's first command"},
-        {"open\n", "line 1: open takes a file name"},
+        {"mouse 1 1\nopen cat.bas\n", "line 2: open belongs to the script's header: it must come before every other command"},
+        {"open\n", "line 1: open needs a file name"},
         {"open a\\zy\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
         {"open a\\x4\n", "line 1: open: a backslash in the file name must start \\\\ or \\xNN"},
+        {"new\n", "line 1: new needs a file name"},
+        {"new pics/dog.bas\nundo\nkey Esc\n", ""},
         {"close\n", ""},
         {"close now\n", "line 1: close takes nothing"},
         {"undo\nmouse 1 1\n", ""},
         {"# a comment\nopen cat.bas\nundo\npass\n", ""},
-        {"undo\nopen cat.bas\n", "line 2: open names the picture to start with: it must be the script's first command"},
-        {"mouse 1 1\nundo\n", "line 2: undo starts the program with undo: it must come before every command but open"},
+        {"undo\nopen cat.bas\n", ""},
+        {"mouse 1 1\nundo\n", "line 2: undo belongs to the script's header: it must come before every other command"},
         {"undo now\n", "line 1: undo takes nothing"},
     };
     for (const auto& c : cases) {
@@ -107,7 +112,9 @@ TEST(Recording, TheHeaderCommandsAreCheckedLikeEveryCommand) {
 // The recorder's script for what a host hands over, read as ulpa-sim reads it.
 TEST(Recording, PassesAreCountedBetweenWhatWasHandedOver) {
     hosts::TextScript text;
-    hosts::Recorder r(text, "ulpa 9.9", std::string("my cat.bas"));
+    session::Options options;
+    options.picture = session::PictureFile{"my cat.bas"};
+    hosts::Recorder r(text, "ulpa 9.9", options);
     r.pass();
     r.pass();
     r.mouse({100, 100, 1});
@@ -130,32 +137,86 @@ TEST(Recording, PassesAreCountedBetweenWhatWasHandedOver) {
               "pass 2\nmouse 100 100 1\npass 2\nkey s\npass\nkey 5\nkey Enter\npass\nclose\n");
 }
 
-// A session with undo says so after the picture it opens, and ulpa-sim reads
-// both before the program starts.
-TEST(Recording, AnUndoSessionSaysSoInItsHeader) {
-    hosts::TextScript text;
-    hosts::Recorder r(text, "ulpa 9.9", std::string("cat.bas"), true);
-    r.flush();
-    EXPECT_EQ(text.text(), "# recorded by ulpa 9.9; replay it with ulpa-sim\nopen cat.bas\nundo\n");
+// The header says how the session started, from the table's rows: the
+// picture opened, or a new one by name, and undo.
+TEST(Recording, TheHeaderSaysHowTheSessionStarted) {
+    const struct {
+        std::optional<session::PictureFile> picture;
+        bool undo;
+        const char* header;
+    } cases[] = {
+        {std::nullopt, false, ""},
+        {std::nullopt, true, "undo\n"},
+        {session::PictureFile{"cat.bas"}, true, "open cat.bas\nundo\n"},
+        {session::PictureFile{"pics/my dog.bas", true}, false, "new pics/my dog.bas\n"},
+        {session::PictureFile{" odd\n.bas", true}, true, "new \\x20odd\\x0a.bas\nundo\n"},
+    };
+    for (const auto& c : cases) {
+        session::Options options;
+        options.picture = c.picture;
+        options.undo = c.undo;
+        options.record = "not in the header.sim";
+        hosts::TextScript text;
+        hosts::Recorder r(text, "ulpa 9.9", options);
+        r.flush();
+        const std::string expected = std::string("# recorded by ulpa 9.9; replay it with ulpa-sim\n") + c.header;
+        EXPECT_EQ(text.text(), expected);
 
-    for (const char* script : {"undo\nkey Esc\n", "open cat.bas\nundo\nkey Esc\n", "open cat.bas\nkey Esc\n"}) {
-        std::istringstream in(script);
+        // Read back by ulpa-sim into the options it runs with.
+        std::istringstream in(text.text() + "key Esc\n");
         hosts::sim::ScriptInput input(in);
         std::optional<hosts::sim::ScriptError> bad;
-        const hosts::sim::ScriptHeader header = hosts::sim::read_header(input, bad);
-        EXPECT_FALSE(bad) << script;
-        EXPECT_EQ(header.undo, std::string(script).find("undo") != std::string::npos) << script;
-        EXPECT_EQ(header.picture.has_value(), std::string(script).find("open") == 0) << script;
+        session::Options replay;
+        hosts::sim::read_header(input, replay, bad);
+        EXPECT_FALSE(bad) << expected;
+        EXPECT_EQ(replay.undo, c.undo) << expected;
+        ASSERT_EQ(replay.picture.has_value(), c.picture.has_value()) << expected;
+        if (c.picture) {
+            EXPECT_EQ(replay.picture->path, c.picture->path);
+            EXPECT_EQ(replay.picture->fresh, c.picture->fresh);
+        }
         // The first command after the header is held for the program.
-        EXPECT_TRUE(input.held) << script;
-        EXPECT_EQ(input.command.kind, ScriptCommand::Kind::Key) << script;
+        EXPECT_TRUE(input.held) << expected;
+        EXPECT_EQ(input.command.kind, ScriptCommand::Kind::Key) << expected;
+    }
+}
+
+// A header line is an option said again: a value given twice, by the command
+// line and the header or twice in the header, is refused, a flag is not.
+TEST(Recording, TheHeaderTakesItsOptionsAsTheCommandLineDoes) {
+    const struct {
+        std::optional<session::OptionId> on_command_line;  // given "x.bas" or nothing
+        const char* script;
+        const char* error;
+    } cases[] = {
+        {std::nullopt, "open a.bas\nopen b.bas\n", "line 2: open given twice"},
+        {std::nullopt, "new a.bas\nopen b.bas\n", "line 2: open cannot be given with new"},
+        {session::OptionId::Open, "open a.bas\n", "line 1: the script's header gives open; --open cannot be given with it"},
+        {session::OptionId::Open, "# c\nnew a.bas\n", "line 2: the script's header gives new; --open cannot be given with it"},
+        {session::OptionId::Undo, "undo\nundo\nkey Esc\n", ""},
+        {session::OptionId::Open, "undo\nkey Esc\n", ""},
+    };
+    for (const auto& c : cases) {
+        session::Options options;
+        std::string message;
+        if (c.on_command_line) {
+            const session::OptionRow& row = session::option(*c.on_command_line);
+            ASSERT_TRUE(session::give_option(options, row, row.argument.empty() ? "" : "x.bas",
+                                             session::Options::kOnCommandLine, "--" + std::string(row.name), message));
+        }
+        std::istringstream in(c.script);
+        hosts::sim::ScriptInput input(in);
+        std::optional<hosts::sim::ScriptError> bad;
+        hosts::sim::read_header(input, options, bad);
+        const std::string error = bad ? "line " + std::to_string(bad->line) + ": " + bad->message : "";
+        EXPECT_EQ(error, c.error) << c.script;
     }
 }
 
 // A host's queue notes what it hands the machine, and only that.
 TEST(Recording, TheQueueNotesWhatReachesTheMachine) {
     hosts::TextScript text;
-    hosts::Recorder r(text, "test", std::nullopt);
+    hosts::Recorder r(text, "test", session::Options{});
     hosts::InputQueue q;
     q.record_to(&r);
     q.mouse({5, 6, 0});
@@ -193,9 +254,15 @@ TEST(Recording, TheHeaderOpensThePictureAndCloseEndsTheProgram) {
     run = run_sim_binary("--open 'a b.bas' script.txt", session);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.err.find("--open cannot be given with it"), std::string::npos) << run.err;
-    run = run_sim_binary("script.txt", "open missing.bas\nkey Esc\npass\n");
+    // As --open takes it: a name not there yet is a new picture, one in a
+    // folder that is not there is refused.
+    run = run_sim_binary("script.txt", "open no/missing.bas\nkey Esc\npass\n");
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_NE(run.err.find("missing.bas"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "ulpa-sim: no/missing.bas: no such file, nor a folder no to make it in\n");
+    run = run_sim_binary("script.txt", "open missing.bas\nkey s\npass\ntype 5\nkey Enter\npass 2\nkey Esc\npass\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(read_file("missing.bas"), picture::picture_program(picture::Canvas{}, 5));
+    std::filesystem::remove("missing.bas");
     // From standard input the header is read before the program starts too.
     run = run_command("printf 'open a b.bas\\ndump d.txt\\nkey Esc\\npass\\n' | " + std::string(ULPA_SIM_BINARY) + " -");
     EXPECT_EQ(run.exit_code, 0) << run.err;

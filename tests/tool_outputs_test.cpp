@@ -26,9 +26,9 @@ struct Output {
 std::vector<Output> outputs() {
     const std::string sim = std::string(ULPA_SIM_BINARY) + " ";
     return {
-        {"ulpa-sim shot", sim + "shot.txt", 2},
-        {"ulpa-sim dump", sim + "dump.txt", 2},
-        {"ulpa-sim --final-dump", sim + "--final-dump out.file end.txt", 2},
+        {"ulpa-sim shot", sim + "shot.txt", 1},
+        {"ulpa-sim dump", sim + "dump.txt", 1},
+        {"ulpa-sim --final-dump", sim + "--final-dump out.file end.txt", 1},
         {"ulpa-view --png", std::string(ULPA_VIEW_BINARY) + " --png out.file", 1},
     };
 }

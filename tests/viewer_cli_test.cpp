@@ -78,7 +78,7 @@ TEST(ViewCli, CheckTakesTheFileOrNamesItsProblem) {
     bad.replace(bad.find("DATA", bad.find("DATA") + 7 * 198) + 41, 2, "1x");
     write("-bad.bas", bad);
     Command c = run_view("--check -- -bad.bas");
-    EXPECT_EQ(c.exit_code, 1);
+    EXPECT_EQ(c.exit_code, 2);
     EXPECT_EQ(c.out, "");
     EXPECT_EQ(c.err, "ulpa-view: -bad.bas: line 17, column 42: expected a colour code 00..15, found \"1x\"\n");
 }
@@ -87,7 +87,7 @@ TEST(ViewCli, ARefusedFileOpensNoWindow) {
     TempDir dir;
     write("ulpa.bas", program_text(" 5 "));
     Command r = run_view("");
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "ulpa-view: ulpa.bas: line 2, column 15: expected the end of the line, found \" \"\n");
 }
@@ -105,7 +105,7 @@ TEST(ViewCli, MissingAndUnreadableFiles) {
              Case{"--png out.png folder", "ulpa-view: folder: Is a directory\n"},
          }) {
         Command r = run_view(c.args);
-        EXPECT_EQ(r.exit_code, 1) << c.args;
+        EXPECT_EQ(r.exit_code, 2) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
     }
     EXPECT_FALSE(std::filesystem::exists("out.png"));
@@ -113,7 +113,7 @@ TEST(ViewCli, MissingAndUnreadableFiles) {
         write("locked.bas", program_text(" 5"));
         ::chmod("locked.bas", 0);
         Command r = run_view("--check locked.bas");
-        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.err, "ulpa-view: locked.bas: Permission denied\n");
     }
 }
@@ -125,7 +125,7 @@ TEST(ViewCli, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
         for (const char* option : {"--check", "--png out.png"}) {
             // The time limit only turns a hang into a failure.
             Command r = run_command("timeout 60 " + std::string(ULPA_VIEW_BINARY) + " " + option + " " + file);
-            EXPECT_EQ(r.exit_code, 1) << option << " " << file;
+            EXPECT_EQ(r.exit_code, 2) << option << " " << file;
             EXPECT_EQ(r.err, "ulpa-view: " + std::string(file) + ": not a regular file\n") << option << " " << file;
         }
     }
@@ -188,7 +188,7 @@ TEST(ViewCli, ARefusedFileWritesNoPng) {
     TempDir dir;
     write("ulpa.bas", program_text(" 5").substr(0, 4000));
     Command r = run_view("--png out.png");
-    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, "ulpa-view: ulpa.bas: line 29, column 36: expected a colour code 00..15, found \"0\" and the end of the file\n");
     EXPECT_FALSE(std::filesystem::exists("out.png"));
 }
@@ -201,11 +201,11 @@ TEST(ViewCli, OverflowWritesWhatWasDrawnAndFails) {
         "ulpa-view: ulpa.bas: the picture program stops with \"Overflow\" at the box of x = 32, y = 0 (line 10, "
         "code 33): with the point size 1000 a corner lies beyond -32768..32767; only the boxes before it are drawn\n";
     Command png = run_view("--png out.png");
-    EXPECT_EQ(png.exit_code, 1);
+    EXPECT_EQ(png.exit_code, 2);
     EXPECT_EQ(png.err, message);
     EXPECT_EQ(read_file("out.png"), expected_png(text, 1));
     Command check = run_view("--check");
-    EXPECT_EQ(check.exit_code, 1);
+    EXPECT_EQ(check.exit_code, 2);
     EXPECT_EQ(check.err, message);
 }
 

@@ -8,7 +8,7 @@
 #              a key closes it: exit code 0
 #   close      the window's close button ends it: exit code 0
 #   overflow   a point size that overflows: the message comes at once, the
-#              boxes before it are shown, a key closes: exit code 1
+#              boxes before it are shown, a key closes: exit code 2 (a refused input)
 #   nodisplay  without a display: one message, exit code 1
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
@@ -86,8 +86,8 @@ if [ "$case_name" = overflow ]; then
     # Said while the window is still open, not only when it closes.
     grep -q '"Overflow" at the box of x = 32, y = 0' "$work/stderr" || fail "no Overflow message while the window is shown"
     timeout 5 xdotool key space || fail "xdotool key failed"
-    finish 1
-    echo "ok: Overflow said at once, the boxes before it shown, a key ends with exit code 1"
+    finish 2
+    echo "ok: Overflow said at once, the boxes before it shown, a key ends with exit code 2"
     exit 0
 fi
 

@@ -2,54 +2,105 @@
 // program to a PNG of its cells.
 #include <iostream>
 #include <string>
+#include <string_view>
 
-#include "apps/convert_cli.h"
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "hosts/png_file.h"
+#include "hosts/script_text.h"
 #include "picture/png_writer.h"
 #include "picture/writer.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
 
 namespace {
 
 using namespace ulpa;
+using session::OptionId;
+using session::Program;
 
-int refusal(const std::string& message) {
+const session::ProgramText kText{
+    .program = Program::Convert,
+    .usage = "Usage: ulpa-convert [OPTIONS] IN.png OUT.bas\n"
+             "       ulpa-convert [OPTIONS] IN.bas OUT.png\n"
+             "Converts between a picture program saved by ulpa and a PNG of its cells;\n"
+             "the endings of IN and OUT say which way.\n"
+             "\n"
+             "A PNG of 64 x 44 pixels, or a whole multiple of that, is taken one cell to\n"
+             "each block of pixels, and a 640 x 480 screenshot of the editor by the\n"
+             "canvas below its palette bar: each cell the colour most of its pixels\n"
+             "have. Colours go by their value, to the nearest of the sixteen; fully\n"
+             "transparent pixels are colour 0.\n",
+    .operands = "IN or OUT",
+    .min_operands = 2,
+    .max_operands = 2,
+    .too_few = "IN and OUT are both needed",
+    .too_many = "only IN and OUT may be given",
+    .epilogue = "OUT is replaced whole: when the conversion fails, an old OUT stays as it was.\n",
+};
+
+int failure(session::ExitStatus status, const std::string& message) {
     std::cerr << "ulpa-convert: " << message << "\n";
-    return 2;
+    return status;
 }
 
-int image_to_program(const apps::ConvertCommandLine& line) {
+bool ends_with(std::string_view name, std::string_view ending) {
+    if (name.size() <= ending.size()) return false;
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
+}
+
+int image_to_program(const session::Options& options, const std::string& in, const std::string& out) {
     hosts::PngCells image;
     std::string error;
-    if (!hosts::read_png_cells(line.in, {line.fit, line.dither}, image, error)) {
-        if (!error.empty()) return refusal(error);
-        return refusal(line.in + ": the image is " + std::to_string(image.width) + " x " +
-                       std::to_string(image.height) +
-                       " pixels; taken are 64 x 44, a whole multiple of it (128 x 88, 640 x 440, ...) and 640 x 480 "
-                       "(a screenshot of the editor), or any size with --fit");
+    if (!hosts::read_png_cells(in, {options.fit, options.dither}, image, error)) {
+        if (!error.empty()) return failure(session::kRefused, error);
+        return failure(session::kRefused,
+                       hosts::about(in, "the image is " + std::to_string(image.width) + " x " +
+                                            std::to_string(image.height) +
+                                            " pixels; taken are 64 x 44, a whole multiple of it (128 x 88, 640 x "
+                                            "440, ...) and 640 x 480 (a screenshot of the editor), or any size with "
+                                            "--fit"));
     }
-    const std::string program = picture::picture_program(image.cells, line.point_size);
-    if (!hosts::write_whole_file(line.out, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()},
-                                 error))
-        return refusal(error);
-    return 0;
+    const std::string program = picture::picture_program(image.cells, options.point_size);
+    if (!hosts::write_whole_file(out, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()}, error))
+        return failure(session::kNotWritten, error);
+    return session::kDone;
 }
 
-int program_to_image(const apps::ConvertCommandLine& line) {
+int program_to_image(const session::Options& options, const std::string& in, const std::string& out) {
     picture::PictureProgram program;
     std::string error;
-    if (!hosts::load_picture_program(line.in, program, error)) return refusal(error);
-    const std::vector<std::uint8_t> png = picture::cells_png(program.colours, line.scale);
-    if (!hosts::write_whole_file(line.out, png, error)) return refusal(error);
-    return 0;
+    if (!hosts::load_picture_program(in, program, error)) return failure(session::kRefused, error);
+    const std::vector<std::uint8_t> png = picture::cells_png(program.colours, options.cell_scale);
+    if (!hosts::write_whole_file(out, png, error)) return failure(session::kNotWritten, error);
+    return session::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    apps::ConvertCommandLine line;
+    session::Options options;
     int exit_code = 0;
-    if (!apps::read_convert_command_line(argc, argv, line, exit_code)) return exit_code;
-    return line.direction == apps::Conversion::ImageToProgram ? image_to_program(line) : program_to_image(line);
+    if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
+    const std::string& in = options.operands[0];
+    const std::string& out = options.operands[1];
+    const auto refuse = [](std::string_view message) { return session::usage_error(Program::Convert, message); };
+    if (ends_with(in, ".png") && ends_with(out, ".bas")) {
+        if (options.given(OptionId::CellScale)) return refuse("--scale goes with a PNG to write, not a picture program");
+        return image_to_program(options, in, out);
+    }
+    if (ends_with(in, ".bas") && ends_with(out, ".png")) {
+        if (options.given(OptionId::Size)) return refuse("--size goes with a picture program to write, not a PNG");
+        if (options.fit) return refuse("--fit goes with a PNG to read, not a picture program");
+        if (options.dither) return refuse("--dither goes with a PNG to read, not a picture program");
+        return program_to_image(options, in, out);
+    }
+    return refuse("IN and OUT must end in .png and .bas, or .bas and .png, to say which way to convert: '" +
+                  hosts::printable(in) + "' and '" + hosts::printable(out) + "'");
 }

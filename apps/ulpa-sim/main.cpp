@@ -6,23 +6,53 @@
 #include <optional>
 #include <string>
 
-#include "apps/cli.h"
 #include "apps/editor_start.h"
-#include "apps/sim_cli.h"
 #include "editor/start.h"
-#include "machine/machine.h"
 #include "hosts/script_text.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/machine.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
 
 namespace {
 
 using namespace ulpa::machine;
 using namespace ulpa::hosts;
+using ulpa::session::Program;
+
+const ulpa::session::ProgramText kText{
+    .program = Program::Sim,
+    .usage = "Usage: ulpa-sim [OPTIONS] SCRIPT\n"
+             "Runs the ulpa picture editor on a simulated PC, with mouse, keyboard and\n"
+             "screen driven by SCRIPT (a file, or - for standard input). The console\n"
+             "transcript goes to standard output; ulpa.bas is written to the current\n"
+             "directory (with --open or --new, FILE).\n",
+    .operands = "SCRIPT",
+    .min_operands = 1,
+    .max_operands = 1,
+    .too_few = "no SCRIPT given",
+    .too_many = "only one SCRIPT may be given",
+    .epilogue = "Script commands, one a line (# starts a comment):\n"
+                "  mouse X Y [B]   the mouse is at (X, Y) with buttons B (1 left, 2 right, 4 middle)\n"
+                "  pass [N]        let the program take N more mouse samples (default 1)\n"
+                "  key NAME        one key: a character, Esc, Enter, Backspace, Tab, Space, Del,\n"
+                "                  Ins, Home, End, Left, Right, Up, Down, PgUp, PgDn, F1..F12,\n"
+                "                  Ctrl+A..Ctrl+Z, Ctrl+Break, or code A S\n"
+                "  type TEXT       each character of TEXT as a key\n"
+                "  shot FILE       the screen as a 640 x 480 PNG\n"
+                "  dump FILE       the screen's colour indices as text\n"
+                "  close           the user closes the window: the program ends there\n"
+                "\n"
+                "ulpa --record SCRIPT and the web page's Save session write such a script.\n"
+                "\n"
+                "A script file is checked whole before the program starts; a script on\n"
+                "standard input is read as the program runs. Lines may be 65536 bytes long.\n",
+};
 
 // The message on standard error, after the transcript so far, so that the
 // two read in order; the exit code.
 int fail(int code, const std::string& message) {
-    static_cast<void>(ulpa::apps::output_written("ulpa-sim"));
+    static_cast<void>(ulpa::session::output_written(Program::Sim));
     std::cerr << "ulpa-sim: " << message << "\n";
     return code;
 }
@@ -30,21 +60,20 @@ int fail(int code, const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ulpa::apps::SimCommandLine line;
+    namespace session = ulpa::session;
+    session::Options options;
     int exit_code = 0;
-    if (!ulpa::apps::read_sim_command_line(argc, argv, line, exit_code)) return exit_code;
-    ulpa::editor::Start start;
-    bool is_new = false;
-    if (!ulpa::apps::editor_start("ulpa-sim", line.open_path, line.undo, start, is_new)) return 2;
-    const std::string& script_path = line.script_path;
+    if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
+    const std::string& script_path = options.operands.front();
 
     const std::string script_name = printable(script_path == "-" ? "<stdin>" : script_path);
     auto script_error = [&](int line, const std::string& message) {
-        return fail(2, script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
+        return fail(session::kRefused,
+                    script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
     };
     sim::ScriptFile source;
     if (int err = source.open(script_path))
-        return ulpa::apps::usage_error("ulpa-sim", "cannot read script '" + script_name + "': " + std::strerror(err));
+        return session::usage_error(Program::Sim, "cannot read script '" + script_name + "': " + std::strerror(err));
     std::istream file(&source);
     std::istream* script = &file;
     // A script file that can be read twice is checked whole before the program
@@ -55,34 +84,32 @@ int main(int argc, char** argv) {
         file.seekg(0);
     }
 
-    sim::SimHost host(*script, line.options, stdout);
-    // A recorded session names the picture it started with in its first
-    // line, and says when it was made with undo.
+    sim::SimHost host(*script, options.pc, stdout);
+    // A recorded session starts as it did: its header lines are options,
+    // taken after the command line's.
     try {
-        const sim::ScriptHeader header = host.script_header();
-        if (const auto& picture = header.picture) {
-            if (line.open_path) return script_error(0, "the script opens a picture of its own; --open cannot be given with it");
-            start.picture = ulpa::hosts::open_start_picture("ulpa-sim", *picture);
-            if (!start.picture) return 2;
-            start.save_file = *picture;
-        }
-        if (header.undo) start.undo = true;
+        host.script_header(options);
     } catch (const sim::ScriptFailed& f) {
         return script_error(f.error.line, f.error.message);
     }
-    Machine pc(host, sim::fitting_for(line.options));
+    host.set_options(options.pc);
+    ulpa::editor::Start start;
+    if (!ulpa::apps::editor_start(Program::Sim, options, start)) return session::kRefused;
+    if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
+
+    Machine pc(host, sim::fitting_for(options.pc));
     int code = 0;
     try {
         code = ulpa::editor::run(pc, start);
     } catch (const sim::ScriptEnded&) {
-        return fail(3, "the script ran out while the program was still running");
+        return fail(session::kScriptRanOut, "the script ran out while the program was still running");
     } catch (const sim::ScriptFailed& f) {
         return script_error(f.error.line, f.error.message);
     } catch (const sim::OutputFailed& f) {
-        return f.line > 0 ? script_error(f.line, f.message) : fail(2, f.message);
+        const std::string where = f.line > 0 ? script_name + ": line " + std::to_string(f.line) + ": " : "";
+        return fail(session::kNotWritten, where + f.message);
     }
     // A transcript that did not reach its file is a failure, whatever the program's end.
-    if (!ulpa::apps::output_written("ulpa-sim")) return code == 0 ? 1 : code;
+    if (!session::output_written(Program::Sim)) return code == 0 ? session::kNotWritten : code;
     return code;
 }
-

@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "apps/view_cli.h"
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "hosts/script_text.h"
@@ -11,6 +10,8 @@
 #include "machine/null_host.h"
 #include "picture/reader.h"
 #include "runtime/number_text.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
 #include "viewer/draw.h"
 
 #ifdef ULPA_VIEW_WINDOW
@@ -22,10 +23,27 @@
 namespace {
 
 using namespace ulpa;
+using session::Program;
 
-int failure(const std::string& message) {
+const session::ProgramText kText{
+    .program = Program::View,
+    .usage = "Usage: ulpa-view [FILE]\n"
+             "       ulpa-view --png OUT.png [--scale N] [FILE]\n"
+             "       ulpa-view --check [FILE]\n"
+             "Shows the 640 x 480 screen that a picture program saved by ulpa draws.\n"
+             "FILE is ulpa.bas in the current directory when left out.\n",
+    .operands = "FILE",
+    .min_operands = 0,
+    .max_operands = 1,
+    .too_few = "",
+    .too_many = "only one FILE may be given",
+    .epilogue = "In the window, any key or the close button ends the program.\n",
+};
+
+// The message on standard error; the exit status it comes with.
+int failure(session::ExitStatus status, const std::string& message) {
     std::cerr << "ulpa-view: " << message << "\n";
-    return 1;
+    return status;
 }
 
 std::string size_text(float size);
@@ -54,13 +72,19 @@ void warn_of_fit(const std::string& path, const picture::PictureProgram& program
         case viewer::Fit::Whole:
             return;
         case viewer::Fit::OnePixel:
-            std::cerr << "ulpa-view: " << path << ": warning: with the point size " << size
-                      << " every box lies off the screen but for the top-left pixel: the program draws nothing to see\n";
+            std::cerr << "ulpa-view: "
+                      << hosts::about(path, "warning: with the point size " + size +
+                                                " every box lies off the screen but for the top-left pixel: the "
+                                                "program draws nothing to see")
+                      << "\n";
             return;
         case viewer::Fit::BeyondEdges:
-            std::cerr << "ulpa-view: " << path << ": warning: with the point size " << size << " the picture is "
-                      << size_text(64 * program.point_size) << " x " << size_text(44 * program.point_size)
-                      << " pixels: what lies beyond the 640 x 480 screen is not drawn\n";
+            std::cerr << "ulpa-view: "
+                      << hosts::about(path, "warning: with the point size " + size + " the picture is " +
+                                                size_text(64 * program.point_size) + " x " +
+                                                size_text(44 * program.point_size) +
+                                                " pixels: what lies beyond the 640 x 480 screen is not drawn")
+                      << "\n";
             return;
     }
 }
@@ -89,40 +113,44 @@ int show_in_window(const std::string& path, const picture::PictureProgram& progr
         // The editor hides the system's pointer behind its own arrow; a
         // picture has no arrow of its own.
         SDL_ShowCursor(SDL_ENABLE);
-        if (!outcome.complete) code = failure(overflow_message(path, program, outcome));
+        if (!outcome.complete) code = failure(session::kRefused, overflow_message(path, program, outcome));
     });
-    return result.shown ? code : 1;  // without a window the host has said why
+    return result.shown ? code : session::kNotWritten;  // without a window the host has said why
 }
 #endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    ulpa::apps::ViewCommandLine line;
+    session::Options options;
     int exit_code = 0;
-    if (!ulpa::apps::read_view_command_line(argc, argv, line, exit_code)) return exit_code;
-    const std::string& file = line.file;
+    if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
+    if (options.check && options.png) return session::usage_error(Program::View, "--check and --png exclude each other");
+    if (options.given(session::OptionId::PngScale) && !options.png)
+        return session::usage_error(Program::View, "--scale goes with --png");
+    const std::string file = options.operands.empty() ? "ulpa.bas" : options.operands.front();
 
     picture::PictureProgram program;
     std::string error;
-    if (!hosts::load_picture_program(file, program, error)) return failure(error);
+    if (!hosts::load_picture_program(file, program, error)) return failure(session::kRefused, error);
 
-    if (line.check || line.png) {
+    if (options.check || options.png) {
         auto drawn = std::make_unique<Drawn>();
         const viewer::ViewResult result = viewer::run_viewer(drawn->pc, program, false);
-        int code = 0;
+        int code = session::kDone;
         // An Overflow says already that the picture is not all there.
         if (!result.outcome.complete)
-            code = failure(overflow_message(file, program, result.outcome));
+            code = failure(session::kRefused, overflow_message(file, program, result.outcome));
         else
             warn_of_fit(file, program);
-        if (line.png && !hosts::write_png(*line.png, machine::video(drawn->pc), line.scale, error)) code = failure(error);
+        if (options.png && !hosts::write_png(*options.png, machine::video(drawn->pc), options.png_scale, error))
+            code = failure(session::kNotWritten, error);
         return code;
     }
 
 #ifdef ULPA_VIEW_WINDOW
     return show_in_window(file, program);
 #else
-    return failure("this build has no window; use --png OUT.png to write the picture as a PNG");
+    return failure(session::kNotWritten, "this build has no window; use --png OUT.png to write the picture as a PNG");
 #endif
 }

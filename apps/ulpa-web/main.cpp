@@ -29,6 +29,8 @@
 #include "picture/from_image.h"
 #include "picture/png_writer.h"
 #include "picture/reader.h"
+#include "session/options.h"
+#include "session/start.h"
 #include "ulpa_version.h"
 
 namespace {
@@ -176,25 +178,26 @@ int main() {
     using namespace ulpa::hosts;
     static web::BrowserPage page;
     // Black and ulpa.bas until the page opens a picture; that one then starts
-    // every later run too.
-    editor::Start start;
+    // every later run too. The page's controls set what the options set.
+    session::Options options;
+    std::optional<picture::Canvas> opened;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
         if (open_requested) {
-            start.picture = checked.colours;
-            start.save_file = checked_name;
+            options.picture = session::PictureFile{checked_name};
+            opened = checked.colours;
             open_requested = false;
             checked_ready = false;
         }
-        start.undo = undo_wanted;
+        options.undo = undo_wanted;
+        const editor::Start start = session::editor_start(options, opened);
         web::take_undo_keys(start.undo);
         auto host = std::make_unique<web::WebHost>(page);
         recorder.reset();
         recording = std::make_unique<hosts::TextScript>();
         // The header names the picture this run starts with, if any.
-        const auto opened = start.picture ? std::optional<std::string>(start.save_file) : std::nullopt;
-        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, opened, start.undo);
+        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, options);
         host->record_to(recorder.get());
         auto pc = std::make_unique<Machine>(*host);
         save_file = start.save_file;

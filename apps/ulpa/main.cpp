@@ -11,43 +11,70 @@
 #include <system_error>
 
 #include "apps/editor_start.h"
-#include "apps/ulpa_cli.h"
 #include "editor/start.h"
-#include "machine/machine.h"
 #include "hosts/recorder.h"
 #include "hosts/script_text.h"
 #include "hosts/sdl/sdl_host.h"
+#include "machine/machine.h"
+#include "session/command_line.h"
+#include "session/exit_status.h"
 #include "ulpa_version.h"
 
-int main(int argc, char** argv) {
-    ulpa::apps::EditorCommandLine line;
-    int exit_code = 0;
-    if (!ulpa::apps::read_editor_command_line(argc, argv, line, exit_code)) return exit_code;
-    ulpa::editor::Start start;
-    bool is_new = false;
-    if (!ulpa::apps::editor_start("ulpa", line.file, line.undo, start, is_new)) return 2;
+namespace {
 
-    ulpa::hosts::FileScript script;
-    std::optional<ulpa::hosts::Recorder> recorder;
-    if (line.record) {
+using ulpa::session::Program;
+
+const ulpa::session::ProgramText kText{
+    .program = Program::Ulpa,
+    .usage = "Usage: ulpa [OPTIONS] [FILE]\n"
+             "Paints a picture of 64 x 44 cells in 16 colours in a window; S or T saves\n"
+             "it as a BASIC program that draws it again. Without FILE the picture starts\n"
+             "black and is saved as ulpa.bas in the current directory; with FILE, a\n"
+             "picture saved before, the editor starts with that picture and saves it\n"
+             "back to FILE. A FILE that does not exist yet starts black, and the first\n"
+             "save makes it. The window's title names the file, the time of its last\n"
+             "save, and * while the picture has changed since.\n",
+    .operands = "FILE",
+    .min_operands = 0,
+    .max_operands = 1,
+    .too_few = "",
+    .too_many = "only one FILE may be given",
+    .epilogue = "",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace ulpa;
+    session::Options options;
+    int exit_code = 0;
+    if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
+    if (!options.operands.empty()) options.picture = session::PictureFile{options.operands.front()};
+    editor::Start start;
+    if (!apps::editor_start(Program::Ulpa, options, start)) return session::kRefused;
+
+    hosts::FileScript script;
+    std::optional<hosts::Recorder> recorder;
+    if (const auto& record = options.record) {
         // The recording must not take the place of the picture it starts with.
         std::error_code same_error;
-        if (line.file && std::filesystem::equivalent(*line.record, *line.file, same_error)) {
-            std::cerr << "ulpa: --record " << ulpa::hosts::printable(*line.record) << " would overwrite the picture "
-                      << ulpa::hosts::printable(*line.file) << "\n";
-            return 2;
+        if (options.picture && std::filesystem::equivalent(*record, options.picture->path, same_error)) {
+            std::cerr << "ulpa: --record " << hosts::printable(*record) << " would overwrite the picture "
+                      << hosts::printable(options.picture->path) << "\n";
+            return session::kRefused;
         }
         std::string error;
-        if (!script.open(*line.record, error)) {
-            std::cerr << "ulpa: cannot write the recording " << ulpa::hosts::printable(*line.record) << ": " << error << "\n";
-            return 2;
+        if (!script.open(*record, error)) {
+            std::cerr << "ulpa: cannot write the recording " << hosts::printable(*record) << ": " << error << "\n";
+            return session::kNotWritten;
         }
-        recorder.emplace(script, "ulpa " ULPA_VERSION, line.file, line.undo);
+        recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
 
-    ulpa::hosts::sdl::SdlHost host;
-    host.edit_picture(start.save_file, is_new, start.picture.value_or(ulpa::picture::Canvas{}));
+    hosts::sdl::SdlHost host;
+    host.edit_picture(start.save_file, options.picture && options.picture->fresh,
+                      start.picture.value_or(picture::Canvas{}));
     if (recorder) host.record_to(&*recorder);
-    ulpa::machine::Machine pc(host);
-    return ulpa::editor::run(pc, start);
+    machine::Machine pc(host);
+    return editor::run(pc, start);
 }

@@ -160,27 +160,25 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
                 else
                     cmd.keys.push_back(key_for_char(static_cast<std::uint8_t>(code)));
             }
-        } else if (name == "open") {
-            cmd.kind = Command::Kind::Open;
-            // The rest of the line after one blank, as `type` takes it: a file
-            // name may hold blanks, and its other bytes are escaped.
-            const auto at = line.find("open") + 4;
-            const auto name_text = at < line.size() ? line.substr(at + 1) : std::string_view{};
-            if (input.commands > 1) {
-                bad("open names the picture to start with: it must be the script's first command");
-            } else if (name_text.empty()) {
-                bad("open takes a file name");
-            } else if (auto file = read_file_name(name_text)) {
-                cmd.file = *file;
+        } else if (const session::OptionRow* option = session::header_option(name)) {
+            cmd.kind = Command::Kind::Header;
+            cmd.option = option;
+            if (input.past_header) {
+                bad(std::string(name) + " belongs to the script's header: it must come before every other command");
+            } else if (option->argument.empty()) {
+                if (w.size() != 1) bad(std::string(name) + " takes nothing");
             } else {
-                bad("open: a backslash in the file name must start \\\\ or \\xNN");
+                // The rest of the line after one blank, as `type` takes it: a
+                // file name may hold blanks, and its other bytes are escaped.
+                const auto at = line.find(name) + name.size();
+                const auto value = at < line.size() ? line.substr(at + 1) : std::string_view{};
+                if (value.empty())
+                    bad(std::string(name) + " needs " + std::string(option->needs));
+                else if (auto text = read_file_name(value))
+                    cmd.file = *text;
+                else
+                    bad(std::string(name) + ": a backslash in the file name must start \\\\ or \\xNN");
             }
-        } else if (name == "undo") {
-            cmd.kind = Command::Kind::Undo;
-            if (w.size() != 1)
-                bad("undo takes nothing");
-            else if (input.past_header)
-                bad("undo starts the program with undo: it must come before every command but open");
         } else if (name == "close") {
             cmd.kind = Command::Kind::Close;
             if (w.size() != 1) bad("close takes nothing");
@@ -193,25 +191,24 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
         } else {
             bad("unknown command '" + printable(name) + "'");
         }
-        if (cmd.kind != Command::Kind::Open && cmd.kind != Command::Kind::Undo) input.past_header = true;
+        if (cmd.kind != Command::Kind::Header) input.past_header = true;
         if (!error) return &cmd;
     }
     return nullptr;
 }
 
-ScriptHeader read_header(ScriptInput& input, std::optional<ScriptError>& error) {
-    ScriptHeader header;
+void read_header(ScriptInput& input, session::Options& options, std::optional<ScriptError>& error) {
     while (const Command* c = parse_script(input, error)) {
-        if (c->kind == Command::Kind::Open) {
-            header.picture = c->file;
-        } else if (c->kind == Command::Kind::Undo) {
-            header.undo = true;
-        } else {
+        if (c->kind != Command::Kind::Header) {
             input.held = true;
-            break;
+            return;
+        }
+        std::string message;
+        if (!session::give_option(options, *c->option, c->file, c->line, c->option->header, message)) {
+            error = ScriptError{c->line, message};
+            return;
         }
     }
-    return header;
 }
 
 ScriptFile::~ScriptFile() {

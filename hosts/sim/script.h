@@ -12,17 +12,21 @@
 #include "machine/host.h"
 #include "hosts/seam.h"
 #include "hosts/script_text.h"
+#include "session/options.h"
 
 namespace ulpa::hosts::sim {
 
 struct Command {
-    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump, Open, Undo, Close } kind = Kind::Pass;
+    // A header line is an option of ulpa-sim's, said in the script: the row
+    // of the table that has its word (open, new, undo, ...).
+    enum class Kind { Mouse, Pass, Key, Type, Shot, Dump, Header, Close } kind = Kind::Pass;
     int line = 0;
     int x = 0, y = 0;
     std::uint16_t buttons = 0;
     long long count = 0;         // pass
     std::vector<KeyPair> keys;   // key, type
-    std::string file;            // shot, dump, open
+    std::string file;            // shot, dump; a header line's value
+    const session::OptionRow* option = nullptr;  // a header line's
 };
 
 struct ScriptError {
@@ -37,7 +41,7 @@ struct ScriptInput {
     int line = 0;        // lines read so far
     int commands = 0;    // commands read so far, good or bad
     bool held = false;   // `command` was read ahead and is still to run
-    bool past_header = false;  // a command other than open and undo was read
+    bool past_header = false;  // a command other than a header line was read
     std::string buffer;  // the line being read, kept to be used again
     Command command;     // the last command read
 };
@@ -79,15 +83,10 @@ std::optional<ScriptError> check_script(std::istream& in);
 // The bytes of the script as messages show them.
 using hosts::printable;
 
-// How the script starts the program: the picture that its first command,
-// `open FILE`, names, and whether an `undo` line then turns undo on.
-struct ScriptHeader {
-    std::optional<std::string> picture;
-    bool undo = false;
-};
-
-// The header, read ahead before the program starts; the first command after
-// it is held for the first input. With `error` set at a bad line.
-ScriptHeader read_header(ScriptInput& input, std::optional<ScriptError>& error);
+// The header, read ahead before the program starts, into `options`, as the
+// command line's options are taken (after them: a value given both ways is
+// refused); the first command after it is held for the first input. With
+// `error` set at a bad line.
+void read_header(ScriptInput& input, session::Options& options, std::optional<ScriptError>& error);
 
 }  // namespace ulpa::hosts::sim

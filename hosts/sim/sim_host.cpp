@@ -1,6 +1,7 @@
 #include "hosts/sim/sim_host.h"
 
 #include "hosts/image.h"
+#include "hosts/picture_file.h"
 #include "machine/host.h"
 #include "hosts/seam.h"
 
@@ -14,11 +15,10 @@ machine::Fitting fitting_for(const Options& options) {
     return {.mouse_driver = !options.no_mouse, .mode12 = !options.no_vga, .unlimited_keys = true};
 }
 
-ScriptHeader SimHost::script_header() {
+void SimHost::script_header(session::Options& options) {
     std::optional<ScriptError> bad;
-    ScriptHeader header = read_header(script_, bad);
+    read_header(script_, options, bad);
     if (bad) throw ScriptFailed{*bad};
-    return header;
 }
 
 bool SimHost::open_display(Machine&) { return true; }
@@ -54,10 +54,8 @@ bool SimHost::step(Machine& pc, Need need) {
         case Command::Kind::Dump:
             if (!write_dump(c.file, video(pc), error)) throw OutputFailed{c.line, error};
             break;
-        case Command::Kind::Open:
-            throw ScriptFailed{{c.line, "open: the picture is opened before the program starts, not now"}};
-        case Command::Kind::Undo:
-            throw ScriptFailed{{c.line, "undo: it is turned on before the program starts, not now"}};
+        case Command::Kind::Header:
+            throw ScriptFailed{{c.line, std::string(c.option->header) + ": it is taken before the program starts, not now"}};
         case Command::Kind::Close:
             // As the window's close button: the program ends at this input,
             // and at any it asks for after.
@@ -87,6 +85,8 @@ void SimHost::input(Machine& pc, Need need) {
 
 int SimHost::file_create(std::string_view name, int& handle) {
     if (options_.fail_create) return *options_.fail_create;
+    // A folder that cannot be made fails the create as a missing one does.
+    if (!folders_for_.empty() && name == folders_for_ && stays_below(folders_for_)) make_folders_below(folders_for_);
     return files_.create(name, handle);
 }
 

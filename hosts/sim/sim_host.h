@@ -10,16 +10,12 @@
 #include "hosts/seam.h"
 #include "hosts/posix_files.h"
 #include "hosts/sim/script.h"
+#include "session/options.h"
 
 namespace ulpa::hosts::sim {
 
-struct Options {
-    bool no_mouse = false;
-    bool no_vga = false;
-    std::optional<unsigned long long> disk_free;  // bytes of file data the disk takes
-    std::optional<int> fail_create, fail_write, fail_close;  // DOS error codes
-    std::string final_dump;
-};
+// The simulated PC and its faults, as ulpa-sim's options give them.
+using Options = session::SimulatedPc;
 
 // The machine the options ask for.
 machine::Fitting fitting_for(const Options& options);
@@ -43,9 +39,18 @@ public:
     // The script is read as the program asks for input; it must outlive the host.
     SimHost(std::istream& script, Options options, std::FILE* transcript);
 
-    // The script's header (`open FILE`, `undo`); read before the program
-    // starts. Throws ScriptFailed at a bad command in it.
-    ScriptHeader script_header();
+    // The script's header (`open FILE`, `undo`, ...) taken into `options`;
+    // read before the program starts. Throws ScriptFailed at a bad line in
+    // it, or at a value that the command line gave already.
+    void script_header(session::Options& options);
+    // The machine's options as the header has left them.
+    void set_options(Options options) { options_ = std::move(options); }
+
+    // The folders of `path` (the file of a new picture), as far as they are
+    // missing, are made when the program creates that file: a recording of
+    // a new picture in a folder replays in a folder without it. Only a path
+    // that stays below the current folder (relative, no "..").
+    void make_folders_for(std::string path) { folders_for_ = std::move(path); }
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
@@ -73,6 +78,7 @@ private:
     std::string kept_;
     PosixFiles files_;
     unsigned long long stored_ = 0;  // file data written so far
+    std::string folders_for_;
 };
 
 }  // namespace ulpa::hosts::sim
