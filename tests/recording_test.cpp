@@ -5,20 +5,25 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "hosts/image.h"
 #include "hosts/input_queue.h"
 #include "hosts/recorder.h"
 #include "hosts/script_text.h"
 #include "hosts/sim/script.h"
+#include "hosts/web/web_host.h"
 #include "machine/keys.h"
 #include "picture/writer.h"
 #include "runtime/pc.h"
 #include "runtime/program.h"
 #include "session/options.h"
+#include "session/start.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -278,6 +283,94 @@ TEST(Recording, TheHeaderOpensThePictureAndCloseEndsTheProgram) {
     // close in the loop, with a button held: the same end as the window's.
     run = run_sim_binary("--final-dump f.txt script.txt", "mouse 300 300 1\npass 2\nclose\n");
     EXPECT_EQ(run.exit_code, 0) << run.err;
+}
+
+// A page that hands the host one user action at each of the program's waits,
+// and keeps what the host offers to download.
+class ActingPage : public hosts::web::Page {
+public:
+    void present(const hosts::web::Frame&, std::span<const machine::Rect>) override {}
+    void wait_for_input() override {
+        if (acts.empty()) return;
+        auto act = std::move(acts.front());
+        acts.pop_front();
+        act();
+    }
+    void blank() override {}
+    void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override {
+        downloads.emplace_back(std::string(name), std::string(bytes.begin(), bytes.end()));
+    }
+    void beep() override {}
+
+    std::deque<std::function<void()>> acts;
+    std::vector<std::pair<std::string, std::string>> downloads;
+};
+
+// A session on a new picture in a folder, with undo: a stroke saved, then
+// undone. Its recording replays in a folder without that folder to the same
+// file, and in the folder of the session after the save to the same last
+// screen: a header that opened the saved picture instead would bring the
+// undone stroke back.
+TEST(Recording, ANewPictureReplaysAnywhereToTheSameFileAndScreen) {
+    TempDir dir;
+    session::Options options;
+    options.picture = session::PictureFile{"pics/dog.bas", true};
+    options.undo = true;
+    hosts::TextScript text;
+    ActingPage page;
+    hosts::web::WebHost host(page);
+    hosts::Recorder recorder(text, "test", options);
+    host.record_to(&recorder);
+    const auto mouse = [&](int x, int y, std::uint16_t b) { page.acts.push_back([&host, x, y, b] { host.mouse({x, y, b}); }); };
+    const auto key = [&](KeyPair k) { page.acts.push_back([&host, k] { host.key(k); }); };
+    mouse(165, 20, 1);  // colour 4
+    mouse(165, 20, 0);
+    mouse(100, 100, 1);  // a stroke of two cells
+    mouse(110, 100, 1);
+    mouse(110, 100, 0);
+    for (KeyPair k : {KeyPair{'s', 31}, KeyPair{'5', 6}, KeyPair{13, 28}, KeyPair{26, 44}}) key(k);  // saved, undone
+    mouse(300, 300, 0);
+    key({27, 1});
+    machine::Machine pc(host);
+    pc.set_video_mode(machine::kTextMode);
+    ASSERT_EQ(editor::run(pc, session::editor_start(options, std::nullopt)), 0);
+    ASSERT_TRUE(page.acts.empty());
+    ASSERT_EQ(page.downloads.size(), 1u);
+    const auto& [saved_name, saved] = page.downloads.front();
+    EXPECT_EQ(saved_name, "pics/dog.bas");
+    std::string error;
+    ASSERT_TRUE(hosts::write_dump("window.txt", machine::video(pc), error)) << error;
+    const std::string last_screen = read_file("window.txt");
+    ASSERT_EQ(last_screen[100 * 641 + 105], '0') << "the stroke is not undone";
+    recorder.flush();
+    ASSERT_EQ(text.text().substr(0, text.text().find("mouse")),
+              "# recorded by test; replay it with ulpa-sim\nnew pics/dog.bas\nundo\n");
+
+    const auto replay = [&](const std::string& script) {
+        put_file("s.sim", script);
+        return run_command(std::string(ULPA_SIM_BINARY) + " --final-dump final.txt s.sim");
+    };
+    {
+        TempDir clean;
+        const Command run = replay(text.text());
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_EQ(read_file("pics/dog.bas"), saved);
+        EXPECT_EQ(read_file("final.txt"), last_screen);
+        EXPECT_EQ(names_in("."), (std::vector<std::string>{"final.txt", "pics", "s.sim"}));
+    }
+    for (const char* header : {"new ", "open "}) {
+        TempDir first;  // the session's folder, after its save
+        std::filesystem::create_directory("pics");
+        put_file("pics/dog.bas", saved);
+        std::string script = text.text();
+        script.replace(script.find("new "), 4, header);
+        const Command run = replay(script);
+        EXPECT_EQ(run.exit_code, 0) << header << run.err;
+        EXPECT_EQ(read_file("pics/dog.bas"), saved) << header;
+        // Opened, the saved picture holds the stroke already: painted again
+        // it changes nothing, so there is nothing to undo and it stays.
+        EXPECT_EQ(read_file("final.txt") == last_screen, std::string(header) == "new ") << header;
+    }
 }
 
 // The shot as colour indices, read through the palette the editor keeps.

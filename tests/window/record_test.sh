@@ -19,6 +19,11 @@
 #   undo     the session of `session` under ulpa --undo, with Ctrl+Z, Ctrl+Y,
 #            Ctrl+Shift+Z and a new stroke after an undo before the export:
 #            the recording says undo in its header, and the replay undoes too
+#   new      a new picture named with a folder (pics/dog.bas), under --undo,
+#            its drag undone after the save: the recording says new in its
+#            header, so that the replay in a folder without pics/ makes the
+#            same file, and the replay in the session's own folder, after the
+#            save, does not start from the saved picture: the same last screen
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -41,6 +46,10 @@ if [ "$case_name" = open ]; then
     args=("$picture") title='my pic\\1\.bas .*ulpa'  # a pattern
 fi
 [ "$case_name" = undo ] && args=(--undo)
+if [ "$case_name" = new ]; then
+    mkdir "$work/window/pics"
+    saved=pics/dog.bas args=(--undo "$saved") title='dog\.bas .*ulpa'
+fi
 
 start_xvfb "$work" || fail "no X server"
 (cd "$work/window" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" --record ../session.txt "${args[@]}" \
@@ -159,6 +168,10 @@ sleep 0.2
 key Return
 for _ in $(seq 50); do [ -s "$work/window/$saved" ] && ! cmp -s "$work/window/$saved" "$work/sim/$saved" && break; sleep 0.1; done
 sleep 0.3
+if [ "$case_name" = new ]; then
+    key ctrl+z                   # the drag comes off after the save
+    sleep 0.3
+fi
 move 450 351
 sleep 0.3
 window_png
@@ -185,6 +198,18 @@ fi
 if [ "$case_name" = open ]; then
     [ "$(sed -n 2p "$work/session.txt")" = 'open my pic\\1.bas' ] || fail "the picture is not named: $(sed -n 2p "$work/session.txt")"
     [ ! -e "$work/sim/ulpa.bas" ] || fail "the replay saved ulpa.bas, not the opened picture"
+fi
+if [ "$case_name" = new ]; then
+    [ "$(sed -n 2,3p "$work/session.txt" | tr '\n' ' ')" = 'new pics/dog.bas undo ' ] ||
+        fail "the header does not say new and undo: $(sed -n 2,3p "$work/session.txt")"
+    [ -d "$work/sim/pics" ] || fail "the replay did not make pics/"
+    [ "$(sed -n '201p' "$work/sim/final.txt" | cut -c201)" = 0 ] || fail "the drag is not undone after the save"
+    # In the session's folder, where the saved picture holds the drag.
+    (cd "$work/window" && timeout 20 "$sim" --final-dump ../again.txt ../session.txt >/dev/null 2>"$work/again.err") ||
+        fail "the replay in the session's folder failed: $(cat "$work/again.err")"
+    "$compare" "$work/last.png" "$work/again.txt" >"$work/result" ||
+        fail "replayed after the save, the last screen differs: $(cat "$work/result")"
+    cmp -s "$work/window/$saved" "$work/sim/$saved" || fail "replayed after the save, $saved differs"
 fi
 cp "$work/session.txt" "$outdir/record_${case_name}_session.txt"
 echo "ok: recorded in the window, replayed by ulpa-sim: the same last screen and the same $saved"
