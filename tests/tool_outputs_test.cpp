@@ -98,7 +98,10 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
         std::string what;
         std::string command;
         std::string expected;  // in standard error
+        bool fails = true;     // a warning comes with success
     };
+    // A picture program that draws nothing to see, under the name.
+    put_file("bad\n\x1b[2J\a.bas", program_text(" 0"));
     std::vector<Case> cases = {
         {"ulpa-sim --open", sim + "--open " + raw + "/" + raw + " end.txt",
          shown + "/" + shown + ": no such file, nor a folder " + shown + " to make it in"},
@@ -120,6 +123,11 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
          "no/" + shown + ".png: No such file or directory"},
         {"ulpa-convert unknown option", convert + "--" + raw + " a.png b.bas", "unknown option '--" + shown + "'"},
         {"ulpa-convert --size", convert + "--size " + raw + " a.png b.bas", "not '" + shown + "'"},
+        {"ulpa-convert IN and OUT", convert + raw + ".txt b.txt", "'" + shown + ".txt' and 'b.txt'"},
+        {"ulpa-convert image size", view + "--png " + raw + ".png --scale 2 && " + convert + raw + ".png b.bas",
+         shown + ".png: the image is 1280 x 960 pixels"},
+        {"ulpa-view --check warning", view + "--check " + raw + ".bas", shown + ".bas: warning: with the point size 0",
+         false},
     };
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw + "/" + raw,
@@ -130,7 +138,7 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
 #endif
     for (const Case& c : cases) {
         Command r = run_command("n=$(printf 'bad\\n\\033[2J\\a'); " + c.command);
-        EXPECT_NE(r.exit_code, 0) << c.what;
+        EXPECT_EQ(r.exit_code != 0, c.fails) << c.what;
         EXPECT_NE(r.err.find(c.expected), std::string::npos) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.find_first_of("\x1b\x07"), std::string::npos) << c.what << ": " << r.err;
         // One line, and the hint after a bad command line: no line forged.
