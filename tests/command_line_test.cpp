@@ -4,6 +4,7 @@
 // with exit status 2 and the hint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "hosts/sim/script.h"
 #include "picture/writer.h"
 #include "session/command_line.h"
+#include "session/exit_status.h"
 #include "session/options.h"
 #include "tests/harness.h"
 #include "tests/viewer_fixture.h"
@@ -138,6 +140,13 @@ TEST(CommandLine, HelpAndItsShortNameListTheProgramsOwnRows) {
         ASSERT_EQ(help.exit_code, 0) << t.name;
         EXPECT_EQ(help.err, "") << t.name;
         EXPECT_EQ(help.out.rfind("Usage: " + t.name + " ", 0), 0u) << t.name << ": " << help.out;
+        // Ends with the exit statuses the program can end with, as the table has them.
+        for (unsigned bit = 1; bit <= static_cast<unsigned>(session::Program::Convert); bit <<= 1) {
+            const auto program = static_cast<session::Program>(bit);
+            if (session::program_name(program) != t.name) continue;
+            const std::string exits = session::exit_status_help(program);
+            EXPECT_EQ(help.out.substr(help.out.size() - std::min(exits.size(), help.out.size())), exits) << t.name;
+        }
         const Command h = run(t, "-h " + t.valued);  // what comes after is not read
         EXPECT_EQ(h.exit_code, 0) << t.name;
         EXPECT_EQ(h.out, help.out) << t.name;
