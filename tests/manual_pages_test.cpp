@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,45 @@ TEST(ManualPages, SeeAlsoNamesTheOtherThree) {
                 << session::program_name(p) << " on " << session::program_name(other) << ":\n" << text;
         }
     }
+}
+
+// HACKING.md shows the table of options: each of its rows names the option
+// and the programs that take it, as the code's table has them.
+TEST(ManualPages, HackingShowsTheOptionsTable) {
+    const std::string hacking = read_file(std::string(ULPA_DOC_DIR) + "/../HACKING.md");
+    const std::size_t start = hacking.find("\n## Options");
+    ASSERT_NE(start, std::string::npos);
+    const std::string part = hacking.substr(start, hacking.find("\n## ", start + 1) - start);
+    std::set<std::pair<std::string, std::string>> shown, rows;
+    std::istringstream in(part);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const std::size_t cell = line.find(" | ", 2);
+        const std::string names = line.substr(2, cell - 2);
+        std::string programs = line.substr(cell + 3, line.find(" | ", cell + 3) - cell - 3);
+        for (std::size_t open; (open = programs.find(" (")) != std::string::npos;)
+            programs.erase(open, programs.find(')', open) - open + 1);
+        std::vector<std::string> takers;
+        std::istringstream list(programs);
+        for (std::string p; std::getline(list, p, ',');) {
+            p.erase(0, p.find_first_not_of(' '));
+            if (p == "all four")
+                takers.insert(takers.end(), {"ulpa", "ulpa-sim", "ulpa-view", "ulpa-convert"});
+            else
+                takers.push_back(p == "the page" ? "the ulpa page" : p);
+        }
+        for (std::size_t at = 0; (at = names.find("`--", at)) != std::string::npos; ++at) {
+            const std::string name = names.substr(at + 1, names.find_first_of(" `", at + 1) - at - 1);
+            for (const std::string& taker : takers) shown.insert({name, taker});
+        }
+    }
+    for (const session::OptionRow& row : session::option_table())
+        for (unsigned bit = 1; bit <= static_cast<unsigned>(Program::Page); bit <<= 1)
+            if (row.programs & bit)
+                rows.insert({"--" + std::string(row.name), std::string(session::program_name(static_cast<Program>(bit)))});
+    // "once for each OP" and the like are no programs.
+    std::erase_if(shown, [](const auto& pair) { return pair.second.rfind("ulpa", 0) != 0 && pair.second != "the ulpa page"; });
+    EXPECT_EQ(shown, rows);
 }
 
 }  // namespace
