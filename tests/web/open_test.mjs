@@ -50,7 +50,7 @@ const damaged = Buffer.from(pictures['cat.bas'].toString('latin1').replace('DATA
 writeFileSync(join(workDir, 'bad.bas'), damaged);
 const view = spawnSync(viewBinary, ['--check', 'bad.bas'], { cwd: workDir, encoding: 'utf8' });
 const viewSays = view.stderr.replace(/^ulpa-view: /, '').trimEnd();
-if (view.status !== 1 || !/^bad\.bas: line 11, column 6: /.test(viewSays)) throw new Error(`ulpa-view --check: ${view.stderr}`);
+if (view.status !== 2 || !/^bad\.bas: line 11, column 6: /.test(viewSays)) throw new Error(`ulpa-view --check: ${view.stderr}`);
 
 const file = (name, bytes = pictures[name]) => ({ name, mimeType: 'application/octet-stream', buffer: bytes });
 
