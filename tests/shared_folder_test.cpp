@@ -258,7 +258,7 @@ TEST(SharedFolder, ProtectedRegularFilesAreRefusedEvenToRoot) {
         ASSERT_EQ(run_command(std::string(ULPA_SIM_BINARY) + " export.txt").exit_code, 0) << what;
         Command convert = run_command(std::string(ULPA_CONVERT_BINARY) + " ulpa.bas shared/c.png");
         if (c.refused) {
-            EXPECT_EQ(shot.exit_code, 2) << what;
+            EXPECT_EQ(shot.exit_code, 1) << what;
             EXPECT_NE(shot.err.find("shared/o.png: Permission denied"), std::string::npos) << what << ": " << shot.err;
             EXPECT_NE(convert.exit_code, 0) << what;
             EXPECT_NE(convert.err.find("shared/c.png: Permission denied"), std::string::npos) << what << ": "
