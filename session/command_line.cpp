@@ -137,7 +137,7 @@ std::string help_text(const ProgramText& text) {
     for (const OptionRow& row : option_table()) {
         if (!takes(row.programs, text.program)) continue;
         std::string help(row.help);
-        if (!row.default_value.empty()) help += " (" + std::string(row.default_value) + " when left out)";
+        if (!row.default_value.empty()) help += "; " + std::string(row.default_value) + " when left out";
         append_entry(out, left_column(row), width, help);
     }
     append_entry(out, "--", width, "end of the options: " + std::string(text.operands) + " may begin with -");
