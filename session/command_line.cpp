@@ -166,6 +166,11 @@ int usage_error(Program program, std::string_view message) {
     return kRefused;
 }
 
+int failed(Program program, int status, std::string_view message) {
+    std::cerr << program_name(program) << ": " << message << "\n";
+    return status;
+}
+
 bool output_written(Program program) {
     std::cout.flush();
     if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;

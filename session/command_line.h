@@ -37,6 +37,9 @@ std::string help_text(const ProgramText& text);
 // command line.
 int usage_error(Program program, std::string_view message);
 
+// "PROG: message" on standard error; `status`, for the program to end with.
+int failed(Program program, int status, std::string_view message);
+
 // Standard output flushed: true, or false after saying on standard error that
 // it could not be written (a full disk, /dev/full).
 bool output_written(Program program);

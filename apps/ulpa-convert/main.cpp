@@ -1,6 +1,5 @@
 // ulpa-convert: a PNG from any editor to a picture program, and a picture
 // program to a PNG of its cells.
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -40,8 +39,7 @@ const session::ProgramText kText{
 };
 
 int failure(session::ExitStatus status, const std::string& message) {
-    std::cerr << "ulpa-convert: " << message << "\n";
-    return status;
+    return session::failed(Program::Convert, status, message);
 }
 
 bool ends_with(std::string_view name, std::string_view ending) {

@@ -53,8 +53,7 @@ const ulpa::session::ProgramText kText{
 // two read in order; the exit code.
 int fail(int code, const std::string& message) {
     static_cast<void>(ulpa::session::output_written(Program::Sim));
-    std::cerr << "ulpa-sim: " << message << "\n";
-    return code;
+    return ulpa::session::failed(Program::Sim, code, message);
 }
 
 }  // namespace

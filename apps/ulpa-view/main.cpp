@@ -40,10 +40,8 @@ const session::ProgramText kText{
     .epilogue = "In the window, any key or the close button ends the program.\n",
 };
 
-// The message on standard error; the exit status it comes with.
 int failure(session::ExitStatus status, const std::string& message) {
-    std::cerr << "ulpa-view: " << message << "\n";
-    return status;
+    return session::failed(Program::View, status, message);
 }
 
 std::string size_text(float size);
