@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,27 @@ struct RgbaImage {
 // stored.
 constexpr std::size_t kLargestPngFile = 128u << 20;
 
+// Files in more chunks than this are refused as soon as they are counted:
+// encoders write the image data in pieces of kilobytes, so even the largest
+// image taken needs a few thousand, and a file of millions of empty ones
+// would only cost time.
+constexpr std::size_t kMostPngChunks = 1u << 16;
+
 // The image of the PNG at `path`. False with a message for the user in
 // `error`, which begins with the path: not a regular file, not a PNG, ended
-// early or damaged, larger than picture::kLargestSide on a side.
+// early or damaged, larger than picture::kLargestSide on a side, larger than
+// kLargestPngFile or in more than kMostPngChunks chunks. Only the chunks of
+// the image itself are read: text and every other chunk is skipped unread.
 // Sample values are taken as they are stored: a gamma or colour profile in
 // the file does not change which of the sixteen colours a pixel is.
 // The rows go to `rows` one by one as they are decoded, so that the image is
 // never held whole unless the file is interlaced; false from rows.size()
 // makes this false too, with `error` left as it was.
 bool read_png(const std::string& path, RgbaRows& rows, std::string& error);
+
+// The same for a PNG held in memory, named `name` in the message, with the
+// same limits.
+bool read_png_data(std::span<const std::uint8_t> data, const std::string& name, RgbaRows& rows, std::string& error);
 
 // The whole image at once.
 bool read_png(const std::string& path, RgbaImage& image, std::string& error);

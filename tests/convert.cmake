@@ -2,6 +2,10 @@
 # the built ulpa-convert.
 target_compile_definitions(ulpa_tests PRIVATE ULPA_CONVERT_BINARY="$<TARGET_FILE:ulpa-convert>")
 add_dependencies(ulpa_tests ulpa-convert)
+# What ulpa-convert holds in memory at most, measured from outside it.
+add_executable(peak_memory peak_memory.cpp)
+target_compile_definitions(ulpa_tests PRIVATE ULPA_PEAK_MEMORY_BINARY="$<TARGET_FILE:peak_memory>")
+add_dependencies(ulpa_tests peak_memory)
 
 # PNG in and out on the page, in headless Chromium, against ulpa-sim and
 # ulpa-convert.

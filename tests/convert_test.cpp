@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -545,6 +546,207 @@ TEST(ConvertCli, CommandLine) {
     EXPECT_EQ(sized.exit_code, 0) << sized.err;
     EXPECT_EQ(read_file("-OUT.BAS"), picture::picture_program(Canvas{}, 1e-8f));
     EXPECT_NE(read_file("-OUT.BAS").find("pistekoko = 1E-08 \r\n"), std::string::npos);
+}
+
+// --- hostile PNGs: whatever a file holds beside its image costs no more than reading past it ---
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string png_chunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc = static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(static_cast<std::uint32_t>(data.size())) + body + be32(crc);
+}
+
+std::string deflated(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                        static_cast<uLong>(raw.size()), 9),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+std::string inflated(const std::string& z) {
+    z_stream stream{};
+    EXPECT_EQ(inflateInit(&stream), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data()));
+    stream.avail_in = static_cast<uInt>(z.size());
+    std::string out;
+    char piece[1 << 16];
+    int ret = Z_OK;
+    while (ret == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(piece);
+        stream.avail_out = sizeof piece;
+        ret = inflate(&stream, Z_NO_FLUSH);
+        out.append(piece, sizeof piece - stream.avail_out);
+    }
+    EXPECT_EQ(ret, Z_STREAM_END);
+    inflateEnd(&stream);
+    return out;
+}
+
+// The chunks of a PNG as libpng wrote it, after the signature: type and data.
+std::vector<std::pair<std::string, std::string>> chunks_of(const std::string& png) {
+    std::vector<std::pair<std::string, std::string>> chunks;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = static_cast<std::uint32_t>(static_cast<unsigned char>(png[at]) << 24 |
+                                                                static_cast<unsigned char>(png[at + 1]) << 16 |
+                                                                static_cast<unsigned char>(png[at + 2]) << 8 |
+                                                                static_cast<unsigned char>(png[at + 3]));
+        chunks.emplace_back(png.substr(at + 4, 4), png.substr(at + 8, length));
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+// `png` with `extra` chunks (whole, as png_chunk makes them) before its
+// image data, and its image data deflated again as one IDAT chunk, with
+// `trailing` zero bytes in the stream after the image's own and
+// `empty_idats` empty IDAT chunks before it.
+std::string rebuilt(const std::string& png, const std::string& extra, std::size_t trailing = 0, std::size_t empty_idats = 0) {
+    std::string head = png.substr(0, 8), image_data;
+    for (const auto& [type, data] : chunks_of(png)) {
+        if (type == "IDAT")
+            image_data += data;
+        else if (type != "IEND")
+            head += png_chunk(type, data);
+    }
+    std::string out = head + extra;
+    for (std::size_t i = 0; i < empty_idats; ++i) out += png_chunk("IDAT", "");
+    out += png_chunk("IDAT", deflated(inflated(image_data) + std::string(trailing, '\0')));
+    return out + png_chunk("IEND", "");
+}
+
+// ulpa-convert IN OUT, with the most memory it held resident.
+struct Peak {
+    int exit_code = -1;
+    std::string err;
+    long kilobytes = 0;
+};
+Peak convert_peak(const std::string& in, const std::string& out) {
+    const Command c = run_command(std::string(ULPA_PEAK_MEMORY_BINARY) + " " + ULPA_CONVERT_BINARY + " " + in + " " + out);
+    return {c.exit_code, c.err, std::atol(c.out.c_str())};
+}
+
+TEST(HostilePng, ChunksBesideTheImageAreSkippedUnreadAndUnkept) {
+    TempDir dir;
+    const Canvas cells = random_cells(31);
+    write_test_png("plain.png", image_of(cells, 1), Kind::Rgb8);
+    const std::string plain = read_file("plain.png");
+    const std::string expected = picture::picture_program(cells, 10);
+    const Peak floor = convert_peak("plain.png", "plain.bas");
+    ASSERT_EQ(floor.exit_code, 0) << floor.err;
+
+    // Text that inflates to 158 MB from a file of 150 KB, and chunks that
+    // libpng would keep as they are (a suggested palette of 400,000
+    // entries, Exif data), 16 MB each kind.
+    const std::string text = deflated(std::string(7'900'000, 'a'));
+    const std::string megabytes(4'000'000, '\x01');
+    struct Case {
+        const char* what;
+        std::string chunk;
+        int copies;
+    };
+    const Case cases[] = {
+        {"zTXt", png_chunk("zTXt", std::string("Comment\0\0", 9) + text), 20},
+        {"iTXt", png_chunk("iTXt", std::string("Comment\0\1\0\0\0", 12) + text), 20},
+        {"iCCP", png_chunk("iCCP", std::string("profile\0\0", 9) + text), 20},
+        {"sPLT", png_chunk("sPLT", std::string("palette\0\x10", 9) + megabytes), 4},
+        {"eXIf", png_chunk("eXIf", "MM" + megabytes), 4},
+        {"tEXt", png_chunk("tEXt", "Comment" + std::string(1, '\0') + megabytes), 4},
+        {"unknown", png_chunk("prIv", megabytes), 4},
+    };
+    for (const Case& c : cases) {
+        std::string chunks;
+        for (int i = 0; i < c.copies; ++i) chunks += c.chunk;
+        put_file("hostile.png", rebuilt(plain, chunks));
+        const Peak peak = convert_peak("hostile.png", "hostile.bas");
+        EXPECT_EQ(peak.exit_code, 0) << c.what << ": " << peak.err;
+        EXPECT_EQ(read_file("hostile.bas"), expected) << c.what;
+        // Nothing of them is held: the peak is the plain image's, give or take
+        // far less than one chunk's worth.
+        EXPECT_LT(peak.kilobytes, floor.kilobytes + 2048) << c.what << ": " << peak.kilobytes << " KB against "
+                                                         << floor.kilobytes << " KB for the plain image";
+    }
+}
+
+TEST(HostilePng, FilesInMoreChunksThanTheCapAreRefused) {
+    TempDir dir;
+    const Canvas cells = random_cells(32);
+    write_test_png("plain.png", image_of(cells, 1), Kind::Rgb8);
+    const std::string plain = read_file("plain.png");
+    // The plain file has IHDR, IDAT and IEND; the rest are empty chunks: of
+    // image data, which libpng reads past one by one, or of text, skipped.
+    struct Case {
+        const char* kind;
+        std::size_t chunks;
+        bool read;
+    };
+    const Case cases[] = {
+        {"IDAT", hosts::kMostPngChunks, true},
+        {"IDAT", hosts::kMostPngChunks + 1, false},
+        {"tEXt", hosts::kMostPngChunks, true},
+        {"tEXt", hosts::kMostPngChunks + 1, false},
+    };
+    for (const Case& c : cases) {
+        std::string empty;
+        const std::size_t extra = c.chunks - 3;
+        if (std::string(c.kind) == "IDAT") {
+            put_file("many.png", rebuilt(plain, "", 0, extra));
+        } else {
+            const std::string one = png_chunk(c.kind, "");
+            for (std::size_t i = 0; i < extra; ++i) empty += one;
+            put_file("many.png", rebuilt(plain, empty));
+        }
+        ASSERT_EQ(chunks_of(read_file("many.png")).size(), c.chunks);
+        put_file("many.bas", "the old file\n");
+        Command r = run_convert("many.png many.bas");
+        if (c.read) {
+            EXPECT_EQ(r.exit_code, 0) << c.kind << " " << c.chunks << ": " << r.err;
+            EXPECT_EQ(read_file("many.bas"), picture::picture_program(cells, 10)) << c.kind << " " << c.chunks;
+        } else {
+            EXPECT_EQ(r.exit_code, 2) << c.kind << " " << c.chunks;
+            EXPECT_EQ(r.err, "ulpa-convert: many.png: the PNG is in more than 65536 chunks; at most 65536 are read\n");
+            EXPECT_TRUE(read_file("many.bas") == "the old file\n") << c.kind << " " << c.chunks << ": replaced";
+        }
+    }
+}
+
+TEST(HostilePng, ImageDataPastTheImageIsRefusedUninflated) {
+    TempDir dir;
+    const Canvas cells = random_cells(33);
+    const std::string expected = picture::picture_program(cells, 10);
+    struct Case {
+        Kind kind;
+        std::size_t trailing;  // zero bytes in the stream after the image's own
+        bool read;
+    };
+    // A little more than the image is mended quietly, as libpng does; 64 MB
+    // of zeros, 64 KB in the file, are refused, not inflated. An interlaced
+    // image's last row comes in its last pass, after every other row.
+    const Case cases[] = {
+        {Kind::Rgb8, 0, true},          {Kind::Rgb8, 1000, true},          {Kind::Rgb8, 64 << 20, false},
+        {Kind::RgbInterlaced, 0, true}, {Kind::RgbInterlaced, 1000, true}, {Kind::RgbInterlaced, 64 << 20, false},
+    };
+    for (const Case& c : cases) {
+        write_test_png("plain.png", image_of(cells, 2), c.kind);
+        put_file("bomb.png", rebuilt(read_file("plain.png"), "", c.trailing));
+        put_file("bomb.bas", "the old file\n");
+        const Command r = run_convert("bomb.png bomb.bas");
+        const std::string what = std::to_string(static_cast<int>(c.kind)) + " with " + std::to_string(c.trailing);
+        if (c.read) {
+            EXPECT_EQ(r.exit_code, 0) << what << ": " << r.err;
+            EXPECT_EQ(read_file("bomb.bas"), expected) << what;
+        } else {
+            EXPECT_EQ(r.exit_code, 2) << what;
+            EXPECT_EQ(r.err, "ulpa-convert: bomb.png: a damaged PNG (more image data than the image holds)\n") << what;
+            EXPECT_TRUE(read_file("bomb.bas") == "the old file\n") << what << ": replaced";
+        }
+    }
 }
 
 }  // namespace
