@@ -1,13 +1,14 @@
 #include "hosts/image.h"
 
-#include <png.h>
-
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <csetjmp>
+#include <cstdint>
 #include <vector>
 
 #include "hosts/posix_files.h"
 #include "hosts/script_text.h"
+#include "picture/png_writer.h"
 
 namespace ulpa::hosts {
 
@@ -47,57 +48,26 @@ private:
     bool ok_ = true;
 };
 
-void png_to_output(png_structp png, png_bytep data, png_size_t size) {
-    auto* out = static_cast<Output*>(png_get_io_ptr(png));
-    out->write(data, size);
-    if (!out->ok()) png_error(png, "write failed");
-}
-
-void png_flush_nothing(png_structp) {}
-
-// The library's own words stay out of standard error: the message that names
-// the file says what went wrong.
-[[noreturn]] void png_error_quietly(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void png_warning_quietly(png_structp, png_const_charp) {}
-
 }  // namespace
 
 bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error) {
     if (scale < 1) scale = 1;
     Output out(path, error);
     if (!out.ok()) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quietly, png_warning_quietly);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        error = about(path, "out of memory");
-        return false;
-    }
-    const auto width = static_cast<std::size_t>(kScreenWidth * scale);
-    std::vector<png_byte> row(width * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        if (out.ok()) error = about(path, "cannot write the PNG");
-        return false;
-    }
-    png_set_write_fn(png, &out, png_to_output, png_flush_nothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(kScreenHeight * scale), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    // Through the palette as the screen shows it now: four bits a pixel are
+    // the screen's own, exactly.
+    const std::array<std::uint32_t, 16> palette = vga.colours();
+    const auto width = static_cast<std::uint32_t>(kScreenWidth * scale);
+    picture::IndexedPng png(width, static_cast<std::uint32_t>(kScreenHeight * scale), palette);
+    std::vector<std::uint8_t> row(width);
     for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            std::uint32_t c = vga.rgb(vga.at(x, y));
-            for (int i = 0; i < scale; ++i) {
-                png_byte* p = &row[(static_cast<std::size_t>(x * scale + i)) * 3];
-                p[0] = static_cast<png_byte>(c >> 16);
-                p[1] = static_cast<png_byte>(c >> 8);
-                p[2] = static_cast<png_byte>(c);
-            }
-        }
-        for (int i = 0; i < scale; ++i) png_write_row(png, row.data());
+        const std::uint8_t* pixel = &vga.pixels[static_cast<std::size_t>(y) * kScreenWidth];
+        for (std::size_t x = 0; x < kScreenWidth; ++x)
+            std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(x) * scale, scale, static_cast<std::uint8_t>(pixel[x] & 15));
+        png.add_rows(row.data(), static_cast<std::uint32_t>(scale));
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    const std::vector<std::uint8_t> bytes = png.finish();
+    out.write(bytes.data(), bytes.size());
     return out.finish();
 }
 

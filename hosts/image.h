@@ -13,7 +13,10 @@
 namespace ulpa::hosts {
 
 // The screen through the current palette as a PNG, each pixel `scale` x
-// `scale`. False with a reason, which names the file, when it cannot be written.
+// `scale`: four bits a pixel through the sixteen colours as the screen shows
+// them now, exactly the screen, written by the picture's own encoder
+// (picture/png_writer.h). False with a reason, which names the file, when it
+// cannot be written.
 bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error);
 
 // 480 lines, top first, of 640 lower-case hexadecimal digits and LF.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,76 @@ bool read_png(const std::filesystem::path& p, RgbImage& out) {
     out.height = static_cast<int>(image.height);
     out.bytes.resize(PNG_IMAGE_SIZE(image));
     return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
+}
+
+namespace {
+
+// What libpng says, kept instead of printed (an error ends the reading),
+// and what the reading changes after its setjmp, kept out of its function's
+// own variables, which are not to be trusted after the longjmp.
+struct PngComplaint {
+    std::string words;
+    std::vector<png_byte> row;
+    std::string found;
+};
+
+void png_complaint(png_structp png, png_const_charp message) {
+    auto* complaint = static_cast<PngComplaint*>(png_get_error_ptr(png));
+    if (complaint->words.empty()) complaint->words = message;
+}
+
+[[noreturn]] void png_failure(png_structp png, png_const_charp message) {
+    png_complaint(png, message);
+    png_longjmp(png, 1);
+}
+
+}  // namespace
+
+std::string png_differs_from_screen(const std::filesystem::path& p, const machine::Vga& vga, int scale) {
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return "cannot open " + p.string();
+    PngComplaint complaint;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &complaint, png_failure, png_complaint);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte>& row = complaint.row;
+    std::string& found = complaint.found;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return "libpng: " + complaint.words;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (width != static_cast<png_uint_32>(machine::kScreenWidth * scale) ||
+        height != static_cast<png_uint_32>(machine::kScreenHeight * scale) || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        found = "the image is " + std::to_string(width) + " x " + std::to_string(height);
+    } else {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_strip_alpha(png);
+        png_set_gray_to_rgb(png);
+        png_read_update_info(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        for (png_uint_32 y = 0; y < height && found.empty(); ++y) {
+            png_read_row(png, row.data(), nullptr);
+            for (png_uint_32 x = 0; x < width; ++x) {
+                const png_byte* rgb = &row[x * 3];
+                const std::uint32_t got = static_cast<std::uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+                const std::uint32_t want = vga.rgb(vga.at(static_cast<int>(x) / scale, static_cast<int>(y) / scale));
+                if (got == want) continue;
+                char words[96];
+                std::snprintf(words, sizeof words, "pixel (%u, %u) is %06X, the screen's %06X", x, y, got, want);
+                found = words;
+                break;
+            }
+        }
+        if (found.empty()) png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    if (found.empty() && !complaint.words.empty()) found = "libpng: " + complaint.words;
+    return found;
 }
 
 void put_file(const std::filesystem::path& p, const std::string& bytes) {

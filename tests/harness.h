@@ -79,6 +79,12 @@ struct RgbImage {
 // False when the file is missing or not a PNG.
 bool read_png(const std::filesystem::path& p, RgbImage& out);
 
+// Where the PNG at `p`, read with libpng a row at a time, differs from the
+// screen `vga` shows, each screen pixel `scale` x `scale` through the
+// palette as it is now: the first pixel that differs, a wrong size, or
+// anything libpng refuses or mends (a warning counts); "" when none does.
+std::string png_differs_from_screen(const std::filesystem::path& p, const machine::Vga& vga, int scale);
+
 // The names in a directory, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& dir);
 

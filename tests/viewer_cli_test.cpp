@@ -6,13 +6,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
 
-#include "hosts/image.h"
 #include "machine/null_host.h"
 #include "tests/harness.h"
 #include "tests/viewer_fixture.h"
@@ -37,15 +35,12 @@ void with_drawn_screen(const std::string& text, const std::function<void(const m
     use(pc.adapter());
 }
 
-// The PNG of what the picture program in `text` draws, written in-process.
-std::string expected_png(const std::string& text, int scale) {
-    with_drawn_screen(text, [&](const machine::Vga& vga) {
-        std::string error;
-        EXPECT_TRUE(hosts::write_png("expected.png", vga, scale, error)) << error;
-    });
-    std::string png = read_file("expected.png");
-    std::filesystem::remove("expected.png");
-    return png;
+// Where the PNG at `path` differs from what the picture program in `text`
+// draws, each pixel `scale` x `scale`; "" where it does not.
+std::string png_of_screen(const std::string& text, const std::string& path, int scale) {
+    std::string differs;
+    with_drawn_screen(text, [&](const machine::Vga& vga) { differs = png_differs_from_screen(path, vga, scale); });
+    return differs;
 }
 
 TEST(ViewCli, HelpAndVersion) {
@@ -149,39 +144,14 @@ TEST(ViewCli, PngIsTheDrawnScreen) {
         Command r = run_view(c.args);
         EXPECT_EQ(r.exit_code, 0) << c.args;
         EXPECT_EQ(r.out + r.err, "") << c.args;
-        EXPECT_EQ(read_file("out.png"), expected_png(read_file(c.file), c.scale)) << c.args;
+        EXPECT_EQ(png_of_screen(read_file(c.file), "out.png", c.scale), "") << c.args;
         std::filesystem::remove("out.png");
     }
-    // The largest scale, 10240 x 7680 pixels, is read back and compared with
-    // the screen, a row of it at a time: writing the same PNG again to compare
-    // bytes would take as long as the program.
+    // The largest scale, 10240 x 7680 pixels, read back a row at a time.
     Command r = run_view("--png out.png --scale 16 ulpa.bas");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out + r.err, "");
-    RgbImage png;
-    ASSERT_TRUE(read_png("out.png", png));
-    ASSERT_EQ(png.width, machine::kScreenWidth * 16);
-    ASSERT_EQ(png.height, machine::kScreenHeight * 16);
-    with_drawn_screen(text, [&](const machine::Vga& vga) {
-        const std::size_t row_bytes = static_cast<std::size_t>(png.width) * 3;
-        std::vector<std::uint8_t> row(row_bytes);
-        for (int y = 0; y < png.height; ++y) {
-            if (y % 16 == 0) {
-                for (int x = 0; x < png.width; ++x) {
-                    const std::uint32_t c = vga.rgb(vga.at(x / 16, y / 16));
-                    row[x * 3 + 0] = static_cast<std::uint8_t>(c >> 16);
-                    row[x * 3 + 1] = static_cast<std::uint8_t>(c >> 8);
-                    row[x * 3 + 2] = static_cast<std::uint8_t>(c);
-                }
-            }
-            if (std::memcmp(&png.bytes[y * row_bytes], row.data(), row_bytes) != 0) {
-                int x = 0;
-                while (png.at(x, y) == vga.rgb(vga.at(x / 16, y / 16))) ++x;
-                ADD_FAILURE() << "the first pixel that differs at scale 16: (" << x << ", " << y << ")";
-                break;
-            }
-        }
-    });
+    EXPECT_EQ(png_of_screen(text, "out.png", 16), "");
 }
 
 TEST(ViewCli, ARefusedFileWritesNoPng) {
@@ -203,7 +173,7 @@ TEST(ViewCli, OverflowWritesWhatWasDrawnAndFails) {
     Command png = run_view("--png out.png");
     EXPECT_EQ(png.exit_code, 2);
     EXPECT_EQ(png.err, message);
-    EXPECT_EQ(read_file("out.png"), expected_png(text, 1));
+    EXPECT_EQ(png_of_screen(text, "out.png", 1), "");
     Command check = run_view("--check");
     EXPECT_EQ(check.exit_code, 2);
     EXPECT_EQ(check.err, message);
@@ -281,7 +251,7 @@ TEST(ViewCli, CheckWarnsOfAPictureOffTheScreen) {
             EXPECT_EQ(r.out, "") << c.size_text << " " << args;
             EXPECT_EQ(r.err, warning) << c.size_text << " " << args;
         }
-        EXPECT_TRUE(read_file("out.png") == expected_png(program_text(c.size_text), 1)) << c.size_text;
+        EXPECT_EQ(png_of_screen(program_text(c.size_text), "out.png", 1), "") << c.size_text;
     }
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "machine/null_host.h"
 #include "picture/reader.h"
@@ -68,12 +67,11 @@ TEST(ViewRoundTrip, TheSavedPictureComesBackFortyRowsHigher) {
         }
 
     // The same through the command: its PNG is the shifted canvas's.
-    ASSERT_TRUE(hosts::write_png("expected.png", expected, 1, error)) << error;
     const std::string cmd = std::string(ULPA_VIEW_BINARY) + " --png out.png";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file("out.png"), read_file("expected.png"));
+    EXPECT_EQ(png_differs_from_screen("out.png", expected, 1), "");
 }
 
 }  // namespace

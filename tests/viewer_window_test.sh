@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # ulpa-view's window under an X server of its own, used as a user would.
 #
-#   viewer_window_test.sh CASE ULPA_VIEW XWD_PROBE X_CLOSE OUTDIR
+#   viewer_window_test.sh CASE ULPA_VIEW XWD_PROBE X_CLOSE SHOT_COMPARE OUTDIR
 #
 # CASE is one of
 #   key        the window shows exactly the screen that --png writes (at 2x);
@@ -18,7 +18,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 # shellcheck source=picture_program.sh
 source "$(dirname "${BASH_SOURCE[0]}")/picture_program.sh"
 
-case_name=$1 view=$2 probe=$3 x_close=$4 outdir=$5 program=ulpa-view
+case_name=$1 view=$2 probe=$3 x_close=$4 compare=$5 outdir=$6 program=ulpa-view
 
 # A picture program as the editor writes it, every cell in a colour 1..15.
 cell() { printf -v code '%02d' $((($2 + 2 * $1) % 15 + 1)); }
@@ -76,7 +76,7 @@ same=
 for _ in $(seq 50); do
     shot
     "$probe" "$work/shot.xwd" "$X" "$Y" 1280 960 "$work/window.png" >/dev/null || fail "cannot read the screenshot"
-    cmp -s "$work/window.png" "$work/expected.png" && { same=1; break; }
+    "$compare" "$work/window.png" "$work/expected.png" >/dev/null && { same=1; break; }
     sleep 0.1
 done
 cp "$work/window.png" "$outdir/viewer-$case_name.png"
