@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
-#include <queue>
 #include <string_view>
 #include <utility>
 
@@ -137,44 +136,51 @@ int distance_code(int distance) {
 }
 
 // Code lengths of at most `limit` bits, shorter for the more frequent
-// symbols, 0 for those not used. At least two symbols get a code, so that
-// every code is complete, as some decoders want.
+// symbols, 0 for those not used: Huffman's, by merging the two lightest of
+// the leaves (sorted) and the nodes made so far (made in order of weight);
+// where that is too deep, again with the weights flattened, halved with none
+// to zero, until it fits. At least two symbols get a code, so that every
+// code is complete, as some decoders want.
 void code_lengths(const std::uint32_t* frequency, int symbols, int limit, std::uint8_t* lengths) {
-    std::vector<std::uint32_t> weight(frequency, frequency + symbols);
-    auto used = std::count_if(weight.begin(), weight.end(), [](std::uint32_t f) { return f > 0; });
-    for (std::size_t s = 0; used < 2 && s < weight.size(); ++s)
-        if (weight[s] == 0) weight[s] = 1, ++used;
-    // Huffman's tree; where it is too deep, again with the weights flattened
-    // (halved, none to zero) until it fits.
-    std::vector<int> parent;
-    for (;;) {
-        parent.assign(static_cast<std::size_t>(symbols), -1);
-        using Entry = std::pair<std::uint64_t, int>;  // weight, node
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    constexpr int kMost = kFixedLiteralSymbols;
+    std::array<std::uint64_t, 2 * kMost> weight{};
+    std::array<std::int16_t, 2 * kMost> parent{}, symbol{};
+    const auto used = std::count_if(frequency, frequency + symbols, [](std::uint32_t f) { return f > 0; });
+    for (int flatten = 0;; ++flatten) {
+        int leaves = 0, stand_ins = used < 2 ? static_cast<int>(2 - used) : 0;
         for (int s = 0; s < symbols; ++s)
-            if (weight[static_cast<std::size_t>(s)] > 0) queue.emplace(weight[static_cast<std::size_t>(s)], s);
-        while (queue.size() > 1) {
-            const Entry a = queue.top();
-            queue.pop();
-            const Entry b = queue.top();
-            queue.pop();
-            const int node = static_cast<int>(parent.size());
-            parent.push_back(-1);
-            parent[static_cast<std::size_t>(a.second)] = node;
-            parent[static_cast<std::size_t>(b.second)] = node;
-            queue.emplace(a.first + b.first, node);
+            if (frequency[s] > 0 || (stand_ins > 0 && stand_ins--)) {
+                // Insertion, lightest first: a few hundred symbols at most.
+                const std::uint64_t w = frequency[s] == 0 ? 1 : ((frequency[s] - 1) >> flatten) + 1;
+                int at = leaves++;
+                for (; at > 0 && weight[static_cast<std::size_t>(at - 1)] > w; --at) {
+                    weight[static_cast<std::size_t>(at)] = weight[static_cast<std::size_t>(at - 1)];
+                    symbol[static_cast<std::size_t>(at)] = symbol[static_cast<std::size_t>(at - 1)];
+                }
+                weight[static_cast<std::size_t>(at)] = w;
+                symbol[static_cast<std::size_t>(at)] = static_cast<std::int16_t>(s);
+            }
+        int next_leaf = 0, next_node = leaves, nodes = leaves;
+        const auto lightest = [&] {
+            const bool leaf = next_leaf < leaves && (next_node == nodes || weight[static_cast<std::size_t>(next_leaf)] <= weight[static_cast<std::size_t>(next_node)]);
+            return leaf ? next_leaf++ : next_node++;
+        };
+        while (nodes < 2 * leaves - 1) {
+            const int a = lightest(), b = lightest();
+            weight[static_cast<std::size_t>(nodes)] = weight[static_cast<std::size_t>(a)] + weight[static_cast<std::size_t>(b)];
+            parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = static_cast<std::int16_t>(nodes++);
         }
+        // Depths from the root, the last node made, down.
+        std::array<std::uint8_t, 2 * kMost> depth{};
         int deepest = 0;
-        for (int s = 0; s < symbols; ++s) {
-            int depth = 0;
-            if (weight[static_cast<std::size_t>(s)] > 0)
-                for (int n = s; parent[static_cast<std::size_t>(n)] >= 0; n = parent[static_cast<std::size_t>(n)]) ++depth;
-            lengths[s] = static_cast<std::uint8_t>(depth);
-            deepest = std::max(deepest, depth);
+        for (int n = nodes - 2; n >= 0; --n) {
+            depth[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(n)])] + 1);
+            deepest = std::max<int>(deepest, depth[static_cast<std::size_t>(n)]);
         }
-        if (deepest <= limit) return;
-        for (std::uint32_t& w : weight)
-            if (w > 0) w = (w + 1) / 2;
+        if (deepest > limit) continue;
+        std::fill(lengths, lengths + symbols, 0);
+        for (int leaf = 0; leaf < leaves; ++leaf) lengths[symbol[static_cast<std::size_t>(leaf)]] = depth[static_cast<std::size_t>(leaf)];
+        return;
     }
 }
 
@@ -283,41 +289,30 @@ private:
         int literals = kLiteralSymbols, distances = kDistanceSymbols;
         while (literals > 257 && fitted.literal_length[static_cast<std::size_t>(literals - 1)] == 0) --literals;
         while (distances > 1 && fitted.distance_length[static_cast<std::size_t>(distances - 1)] == 0) --distances;
-        std::vector<std::uint8_t> all(fitted.literal_length.begin(), fitted.literal_length.begin() + literals);
-        all.insert(all.end(), fitted.distance_length.begin(), fitted.distance_length.begin() + distances);
-        struct Run {
-            std::uint8_t symbol, extra;
+        std::array<std::uint8_t, kLiteralSymbols + kDistanceSymbols> all{}, run_symbol{}, run_extra{};
+        std::copy_n(fitted.literal_length.begin(), literals, all.begin());
+        std::copy_n(fitted.distance_length.begin(), distances, all.begin() + literals);
+        const int lengths = literals + distances;
+        int runs = 0;
+        const auto run = [&](int symbol, int extra) {
+            run_symbol[static_cast<std::size_t>(runs)] = static_cast<std::uint8_t>(symbol);
+            run_extra[static_cast<std::size_t>(runs++)] = static_cast<std::uint8_t>(extra);
         };
-        std::vector<Run> runs;
-        std::array<std::uint32_t, kLengthSymbols> run_frequency{};
-        for (std::size_t i = 0; i < all.size();) {
-            const std::uint8_t length = all[i];
-            std::size_t n = 1;
-            while (i + n < all.size() && all[i + n] == length) ++n;
-            std::size_t left = n;
+        for (int i = 0, n = 1; i < lengths; i += n, n = 1) {
+            const int length = all[static_cast<std::size_t>(i)];
+            while (i + n < lengths && all[static_cast<std::size_t>(i + n)] == length) ++n;
+            int left = n;
             if (length == 0) {
-                while (left >= 11) {
-                    const std::size_t take = std::min<std::size_t>(left, 138);
-                    runs.push_back({18, static_cast<std::uint8_t>(take - 11)});
-                    left -= take;
-                }
-                if (left >= 3) {
-                    runs.push_back({17, static_cast<std::uint8_t>(left - 3)});
-                    left = 0;
-                }
+                for (; left >= 11; left -= std::min(left, 138)) run(18, std::min(left, 138) - 11);
+                if (left >= 3) run(17, left - 3), left = 0;
             } else {
-                runs.push_back({length, 0});
-                --left;
-                while (left >= 3) {
-                    const std::size_t take = std::min<std::size_t>(left, 6);
-                    runs.push_back({16, static_cast<std::uint8_t>(take - 3)});
-                    left -= take;
-                }
+                run(length, 0);
+                for (--left; left >= 3; left -= std::min(left, 6)) run(16, std::min(left, 6) - 3);
             }
-            for (; left > 0; --left) runs.push_back({length, 0});
-            i += n;
+            for (; left > 0; --left) run(length, 0);
         }
-        for (const Run& r : runs) ++run_frequency[r.symbol];
+        std::array<std::uint32_t, kLengthSymbols> run_frequency{};
+        for (int r = 0; r < runs; ++r) ++run_frequency[run_symbol[static_cast<std::size_t>(r)]];
         std::array<std::uint8_t, kLengthSymbols> run_length{};
         std::array<std::uint16_t, kLengthSymbols> run_code{};
         code_lengths(run_frequency.data(), kLengthSymbols, 7, run_length.data());
@@ -325,9 +320,12 @@ private:
         int sent_lengths = kLengthSymbols;
         while (sent_lengths > 4 && run_length[static_cast<std::size_t>(kLengthOrder[static_cast<std::size_t>(sent_lengths - 1)])] == 0)
             --sent_lengths;
+        const auto run_extra_bits = [](int symbol) { return symbol == 16 ? 2 : symbol == 17 ? 3 : symbol == 18 ? 7 : 0; };
         std::uint64_t header_bits = 5 + 5 + 4 + 3 * static_cast<std::uint64_t>(sent_lengths);
-        for (const Run& r : runs)
-            header_bits += run_length[r.symbol] + (r.symbol == 16 ? 2 : r.symbol == 17 ? 3 : r.symbol == 18 ? 7 : 0);
+        for (int r = 0; r < runs; ++r) {
+            const int symbol = run_symbol[static_cast<std::size_t>(r)];
+            header_bits += static_cast<std::uint64_t>(run_length[static_cast<std::size_t>(symbol)] + run_extra_bits(symbol));
+        }
 
         const bool fixed = coded_bits(fixed_code()) <= header_bits + coded_bits(fitted);
         const Code& code = fixed ? fixed_code() : fitted;
@@ -338,11 +336,10 @@ private:
             bits_.put(static_cast<std::uint32_t>(distances - 1), 5);
             bits_.put(static_cast<std::uint32_t>(sent_lengths - 4), 4);
             for (int i = 0; i < sent_lengths; ++i) bits_.put(run_length[static_cast<std::size_t>(kLengthOrder[static_cast<std::size_t>(i)])], 3);
-            for (const Run& r : runs) {
-                bits_.put(run_code[r.symbol], run_length[r.symbol]);
-                if (r.symbol == 16) bits_.put(r.extra, 2);
-                if (r.symbol == 17) bits_.put(r.extra, 3);
-                if (r.symbol == 18) bits_.put(r.extra, 7);
+            for (int r = 0; r < runs; ++r) {
+                const auto symbol = run_symbol[static_cast<std::size_t>(r)];
+                bits_.put(run_code[symbol], run_length[symbol]);
+                bits_.put(run_extra[static_cast<std::size_t>(r)], run_extra_bits(symbol));
             }
         }
         for (const Token& t : tokens_) {
