@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -257,7 +256,7 @@ public:
     }
 
 private:
-    // Enough to fit the codes to what each part of the image holds, few
+    // Few enough that the codes follow what each part of the image holds,
     // enough that a block's code tables are small beside it.
     static constexpr std::size_t kBlockTokens = 1 << 16;
 

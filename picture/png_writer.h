@@ -16,7 +16,7 @@
 // it is (no filter) and compressed with matches at two distances, the pixel
 // before and the row above. The codes of each block are fitted to what it
 // holds (or deflate's fixed codes, where those are shorter), so that a run
-// of zeros costs two bits for each 258 bytes.
+// of zeros costs about two bits for each 258 bytes.
 #pragma once
 
 #include <cstdint>
