@@ -436,12 +436,14 @@ struct IndexedPng::Encoder {
         const std::size_t first = rows == 0 ? 1 : 0;
         const bool above = rows > 0 && stride <= kFarthest;
         for (std::size_t i = 0; i < first; ++i) deflate.literal(row[i]);
+        // Byte i of the row is w[stride + i]: the row above starts at w.
+        const std::uint8_t* w = window.data();
         for (std::size_t i = first; i < stride;) {
-            const std::size_t most = std::min<std::size_t>(kLongestMatch, stride - i);
+            const std::size_t most = std::min<std::size_t>(kLongestMatch, stride - i), at = stride + i;
             std::size_t run = 0, same = 0;
-            while (run < most && row[i + run] == row[i + run - 1]) ++run;
+            while (run < most && w[at + run] == w[at + run - 1]) ++run;
             if (above)
-                while (same < most && row[i + same] == row[i + same - stride]) ++same;
+                while (same < most && w[at + same] == w[i + same]) ++same;
             const std::size_t length = std::max(run, same);
             if (length >= 3) {
                 deflate.match(static_cast<int>(length), static_cast<int>(run >= same ? 1 : stride));
