@@ -6,7 +6,7 @@
 # the undefined symbols of its library (what the compiled code really calls,
 # whatever header declared it).
 #
-#   cmake -DNM=nm -DLAYER=editor|runtime|picture|viewer -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
+#   cmake -DNM=nm -DLAYER=editor|runtime|picture|viewer|session -DSOURCES=dir[;dir...] [-DLIBRARY=lib.a]
 #         [-DEXPECT=name;name...] -P check_walls.cmake
 #
 # Without EXPECT any breach fails. With EXPECT the check is run on a fixture
@@ -25,6 +25,14 @@ set(ALLOWED_editor "^(editor|picture|runtime)/")
 set(ALLOWED_runtime "^(runtime/|machine/(machine|host|vga|keys|dos_errors|cp437)\\.h$)")
 set(ALLOWED_picture "^(picture/|runtime/number(_parse|_text)?\\.h$)")
 set(ALLOWED_viewer "^(viewer/|picture/|runtime/|machine/machine\\.h$)")
+# The session stands between the editor and the hosts: of the editor it
+# reads the picture of record and fills in the value the editor starts with,
+# nothing else, and it knows no host. It reads the options' values as the
+# picture format and the run-time's number parser read them. Unlike the
+# layers below it, it may use files and streams (its saves' full paths, the
+# recovery); only the display's services are closed to it.
+set(ALLOWED_session
+  "^(session/|editor/(record|start)\\.h$|picture/|runtime/number_parse\\.h$|machine/cp437\\.h$|ulpa_version\\.h$)")
 if(NOT DEFINED ALLOWED_${LAYER})
   message(FATAL_ERROR "check_walls: unknown layer '${LAYER}'")
 endif()
@@ -65,6 +73,11 @@ set(FORBIDDEN_SYMBOLS
   "^_ZNSt10filesystem"
   "^SDL_"
   "^emscripten_")
+if(LAYER STREQUAL "session")
+  set(FORBIDDEN_HEADERS "^(SDL|emscripten)")
+  set(FORBIDDEN_FUNCTIONS "")
+  set(FORBIDDEN_SYMBOLS "^SDL_" "^emscripten_")
+endif()
 
 set(breaches "")
 

@@ -1,9 +1,9 @@
 // The picture export: ulpa.bas (or the file the picture was opened from), a
 // program that redraws the picture.
 #include <cstddef>
-#include <span>
 #include <string_view>
 
+#include "editor/record.h"
 #include "editor/state.h"
 #include "picture/writer.h"
 #include "runtime/console.h"
@@ -52,44 +52,17 @@ void export_picture(std::string_view file) {
 
     runtime::open_output(file);
     char line[picture::kLongestLine];
-    for (int n = 1; n <= picture::kLines; ++n)
-        runtime::write_output(std::string_view(line, picture::program_line(n, pistekoko, cells, line)));
+    std::size_t bytes = 0;
+    for (int n = 1; n <= picture::kLines; ++n) {
+        const std::size_t size = picture::program_line(n, pistekoko, cells, line);
+        runtime::write_output(std::string_view(line, size));
+        bytes += size;
+    }
     runtime::close_output();
+    // A write or a close that failed has ended the program: the file holds this.
+    record.exported(cells, bytes, pistekoko);
 
     show_pointer();
-}
-
-picture::Canvas current_picture() {
-    Canvas now;
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kColumns; ++c)
-            now[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
-                static_cast<std::uint8_t>(runtime::read_pixel(c * kCellSize, kCanvasTop + r * kCellSize) & 15);
-    // Whenever the editor waits, the arrow is on the screen at the old
-    // pointer position and the background save holds what it covers (or,
-    // during the prompt, what is back on the screen there anyway): a block
-    // of width and height words, then each row's four bit planes.
-    const std::span<const std::uint8_t> block(state.background);
-    const int width = block[0] | block[1] << 8;
-    const int height = block[2] | block[3] << 8;
-    const std::size_t stride = static_cast<std::size_t>(width + 7) / 8;
-    if (runtime::block_size(width, height) > block.size()) return now;
-    for (int dy = 0; dy < height; ++dy) {
-        const int y = state.old_y + dy;
-        if (y < kCanvasTop || (y - kCanvasTop) % kCellSize != 0) continue;
-        for (int dx = 0; dx < width; ++dx) {
-            const int x = state.old_x + dx;
-            if (x % kCellSize != 0) continue;
-            const std::size_t row = 4 + static_cast<std::size_t>(dy) * 4 * stride;
-            const std::size_t byte = static_cast<std::size_t>(dx) / 8;
-            const int bit = 7 - dx % 8;
-            std::uint8_t v = 0;
-            for (std::size_t plane = 0; plane < 4; ++plane)
-                v |= static_cast<std::uint8_t>((block[row + plane * stride + byte] >> bit & 1) << plane);
-            now[static_cast<std::size_t>((y - kCanvasTop) / kCellSize)][static_cast<std::size_t>(x / kCellSize)] = v;
-        }
-    }
-    return now;
 }
 
 }  // namespace ulpa::editor

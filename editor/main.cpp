@@ -1,6 +1,7 @@
 // Start-up and the event loop: the program's whole control flow.
 #include <memory>
 
+#include "editor/record.h"
 #include "editor/start.h"
 #include "editor/state.h"
 #include "editor/undo.h"
@@ -47,8 +48,8 @@ template <bool kUndo>
     for (;;) {
         track_pointer();
         mouse_status();
-        if constexpr (kUndo) history->sample();
         apply_buttons();
+        if constexpr (kUndo) history->after_buttons();
         const runtime::KeyText key = runtime::poll_key();
         if (key == "T" || key == "t" || key == "S" || key == "s") {
             export_picture(start.save_file);
@@ -69,8 +70,9 @@ int run(machine::Machine& pc, const Start& start) {
 
 void ulpa_main(const Start& start) {
     state = State{};
+    record.start(start.picture ? &*start.picture : nullptr);
     // All the memory undo will ever use, taken before anything is drawn.
-    const std::unique_ptr<UndoHistory> history = start.undo ? std::make_unique<UndoHistory>(start.picture) : nullptr;
+    const std::unique_ptr<UndoHistory> history = start.undo ? std::make_unique<UndoHistory>() : nullptr;
 
     runtime::clear_screen();
     runtime::set_screen_mode();

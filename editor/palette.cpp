@@ -1,10 +1,13 @@
 // The palette bar, the colour strip, colour picking and painting.
 //
-// The picture lives only on the screen: painting writes it and picking reads
-// it back, each with the arrow taken off first, so that the arrow is never
-// read as picture nor painted over and then put back.
+// The picture lives on the screen, where picking reads it back: painting and
+// picking each take the arrow off first, so that the arrow is never read as
+// picture nor painted over and then put back. Painting also writes the cell
+// in the record (editor/record.h), where the rest of the system reads the
+// picture whole.
 #include <cmath>
 
+#include "editor/record.h"
 #include "editor/state.h"
 #include "runtime/screen.h"
 
@@ -39,6 +42,7 @@ void paint_cell() {
     const Real cx = std::floor(static_cast<Real>(state.x) / kCellSize) * kCellSize;
     const Real cy = std::floor(static_cast<Real>(state.y) / kCellSize) * kCellSize;
     fill_cell(cx, cy, state.colour);
+    record.paint(static_cast<int>(cx), static_cast<int>(cy), state.colour);
     show_pointer();
 }
 

@@ -32,9 +32,4 @@ struct Start {
 // after a failure report), as runtime::run_program does.
 int run(machine::Machine& pc, const Start& start);
 
-// The picture as an export would save it at this moment, with the arrow left
-// out: for a host that offers the picture while the editor waits for input
-// (the page's Download PNG). Only while the editor runs on its machine.
-picture::Canvas current_picture();
-
 }  // namespace ulpa::editor

@@ -19,26 +19,23 @@ static_assert(UndoHistory::kCells <= 1u << 12, "a cell number must fit in 12 bit
 
 }  // namespace
 
-UndoHistory::UndoHistory(const std::optional<picture::Canvas>& start) {
-    if (!start) return;
-    for (std::size_t r = 0; r < static_cast<std::size_t>(kRows); ++r)
-        for (std::size_t c = 0; c < static_cast<std::size_t>(kColumns); ++c)
-            cells_[r * kColumns + c] = static_cast<std::uint8_t>((*start)[r][c] & 15);
-}
+// Default-initialised words are not written: a fresh allocation this large
+// comes from the system as pages that take memory only once written.
+UndoHistory::UndoHistory() : paints_seen_(record.paints()), words_(new Word[kWords]) {}
 
-void UndoHistory::sample() {
-    if (painting_ && !(state.buttons & 1)) close_stroke();
-    // The button rule's test for paint_cell, on the same sample.
-    if (!(state.y > kCanvasTop && state.buttons == 1)) return;
-    const auto column = static_cast<std::size_t>(state.x / kCellSize);
-    const auto row = static_cast<std::size_t>((state.y - kCanvasTop) / kCellSize);
-    const std::size_t cell = row * kColumns + column;
-    painting_ = true;
-    if (!in_open_[cell]) {
-        in_open_[cell] = true;
-        open_[open_size_++] = word(cell, cells_[cell]);
+void UndoHistory::after_buttons() {
+    if (record.paints() != paints_seen_) {
+        // At most one of the button rule's tests holds: one paint a pass.
+        paints_seen_ = record.paints();
+        painting_ = true;
+        const std::size_t cell = record.last_cell();
+        if (!in_open_[cell]) {
+            in_open_[cell] = true;
+            open_[open_size_++] = word(cell, record.last_before());
+        }
+    } else if (painting_ && !(state.buttons & 1)) {
+        close_stroke();
     }
-    cells_[cell] = static_cast<std::uint8_t>(state.colour & 15);
 }
 
 void UndoHistory::key(const runtime::KeyText& key) {
@@ -56,7 +53,7 @@ void UndoHistory::close_stroke() {
     for (std::size_t i = 0; i < open_size_; ++i) {
         const std::size_t cell = cell_of(open_[i]);
         in_open_[cell] = false;
-        if (colour_of(open_[i]) != cells_[cell]) open_[changed++] = open_[i];
+        if (colour_of(open_[i]) != record.cell(cell)) open_[changed++] = open_[i];
     }
     open_size_ = 0;
     if (changed == 0) return;
@@ -107,11 +104,11 @@ void UndoHistory::swap(const Stroke& s) {
         Word& w = words_[(s.start + i) % kWords];
         const std::size_t cell = cell_of(w);
         const std::uint8_t colour = colour_of(w);
-        w = word(cell, cells_[cell]);
-        cells_[cell] = colour;
+        w = word(cell, record.cell(cell));
         const auto cx = static_cast<runtime::Real>(cell % kColumns * kCellSize);
         const auto cy = static_cast<runtime::Real>(kCanvasTop + cell / kColumns * kCellSize);
         fill_cell(cx, cy, colour);
+        record.put(cell, colour);
     }
     show_pointer();
 }

@@ -2,20 +2,24 @@
 // nothing of this room, and its own state (editor/state.h) stays as it was.
 //
 // A stroke is every cell painted from the first paint after the left button
-// went down to the pass that finds it up again. The history keeps the newest
-// kStrokes strokes of any size in memory taken once, when the editor starts:
-// nothing is allocated while it runs. Each kept cell is one 16-bit word, the
-// cell's number and the colour that undoing (or redoing) gives it back; an
-// undo swaps that colour with the one on the screen, so that the same word
-// then serves the redo.
+// went down to the pass that finds it up again. Which cells a pass painted,
+// and their colours before, the history learns from the painting itself,
+// through the record (editor/record.h), which it also reads and writes for
+// the cells as they are. It keeps the newest kStrokes strokes of any size in
+// memory taken once, when the editor starts, and touched only as strokes
+// fill it: nothing is allocated while the editor runs, and a history that
+// is never used costs next to no memory. Each kept cell is one 16-bit word,
+// the cell's number and the colour that undoing (or redoing) gives it back;
+// an undo swaps that colour with the record's, so that the same word then
+// serves the redo.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
-#include "picture/canvas.h"
+#include "editor/record.h"
 #include "runtime/console.h"
 
 namespace ulpa::editor {
@@ -23,15 +27,16 @@ namespace ulpa::editor {
 class UndoHistory {
 public:
     static constexpr std::size_t kStrokes = 1000;
-    static constexpr std::size_t kCells = static_cast<std::size_t>(picture::kColumns) * picture::kRows;
+    static constexpr std::size_t kCells = Record::kCells;
 
-    // The canvas as the editor starts: black, or the opened picture.
-    explicit UndoHistory(const std::optional<picture::Canvas>& start);
+    // Takes the history's memory, leaving its pages untouched: the record
+    // holds the canvas as the editor starts.
+    UndoHistory();
 
-    // The pass's mouse sample, before the button rule runs on it: closes the
-    // stroke when the left button is up, and notes the cell it is about to
-    // paint.
-    void sample();
+    // After the button rule has run on the pass's mouse sample: notes the
+    // cell it painted, if it painted one, and closes the stroke when the left
+    // button is up.
+    void after_buttons();
 
     // Ctrl+Z undoes, Ctrl+Y redoes; every other key is left alone. Neither
     // acts while a stroke is still being painted.
@@ -61,9 +66,8 @@ private:
     void swap(const Stroke& s);
     std::size_t slot(std::size_t stroke) const { return (first_ + stroke) % kStrokes; }
 
-    // The colour of every canvas cell as the screen shows it, by cell number
-    // (row * kColumns + column).
-    std::array<std::uint8_t, kCells> cells_{};
+    // The record's paints at the last pass.
+    std::uint64_t paints_seen_;
 
     // The stroke being painted: each cell once, with the colour it had before.
     std::array<Word, kCells> open_{};
@@ -75,8 +79,9 @@ private:
     // screen, the rest were undone and can be redone.
     std::array<Stroke, kStrokes> strokes_{};
     std::size_t first_ = 0, count_ = 0, done_ = 0;
-    // Their words, a ring: those of the oldest stroke begin at begin_.
-    std::array<Word, kWords> words_{};
+    // Their words, a ring: those of the oldest stroke begin at begin_. Left
+    // uninitialised: each word is written before it is read.
+    std::unique_ptr<Word[]> words_;
     std::size_t begin_ = 0, used_ = 0;
 };
 

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/start.h"
-#include "editor/state.h"
 #include "hosts/png_file.h"
 #include "machine/vga.h"
 #include "picture/colours.h"
@@ -22,7 +20,6 @@
 #include "picture/png_writer.h"
 #include "picture/reader.h"
 #include "picture/writer.h"
-#include "runtime/screen.h"
 #include "tests/harness.h"
 #include "ulpa_version.h"
 
@@ -328,32 +325,6 @@ TEST(CellsPng, IndexedInTheScreensColoursOnePixelOrABlockACell) {
     }
     // Runs and repeated rows are what it is made of: far below the raw size.
     EXPECT_LT(picture::cells_png(Canvas{}, 10).size(), 2000u);
-}
-
-// --- the editor's picture while it waits, as the page offers it ----------------
-
-TEST(CurrentPicture, TheArrowIsLeftOut) {
-    SimRun run = run_in_graphics_mode([] {
-        editor::state = editor::State{};
-        runtime::fill_rectangle(100, 100, 109, 109, 12);  // cell (10, 6)
-        runtime::fill_rectangle(110, 110, 119, 119, 3);   // cell (11, 7), under the arrow's tail
-        editor::state.x = 100;
-        editor::state.y = 100;
-        editor::show_pointer();
-        ASSERT_EQ(runtime::read_pixel(100, 100), 0);  // the arrow's tip is on it
-        const Canvas now = editor::current_picture();
-        EXPECT_EQ(cell(now, 10, 6), 12);
-        EXPECT_EQ(cell(now, 11, 7), 3);
-        EXPECT_EQ(cell(now, 0, 0), 0);
-        // At the screen's corner the saved block is cut.
-        editor::restore_under_pointer();
-        runtime::fill_rectangle(630, 470, 639, 479, 14);
-        editor::state.x = 639;
-        editor::state.y = 479;
-        editor::show_pointer();
-        EXPECT_EQ(cell(editor::current_picture(), 63, 43), 14);
-    });
-    EXPECT_EQ(run.exit_code, 0) << run.transcript;
 }
 
 // --- ulpa-convert as a user runs it ------------------------------------------------

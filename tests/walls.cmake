@@ -1,10 +1,12 @@
 # The editor, the run-time, the picture format and the viewer reach the world
 # only through the simulated PC: their include lines and the symbols their
 # libraries call are checked on every build (cmake/check_walls.cmake). The
+# session reads only the editor's record and knows neither SDL nor the
+# browser. The
 # hosts reach the machine only through machine/host.h, which the compiler
 # holds (cmake/check_seam.cmake).
 if(CMAKE_NM)
-  foreach(layer editor runtime picture viewer)
+  foreach(layer editor runtime picture viewer session)
     add_test(NAME walls.${layer}
              COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=${layer}
                      -DSOURCES=${PROJECT_SOURCE_DIR}/${layer} -DLIBRARY=$<TARGET_FILE:ulpa_${layer}>
@@ -22,6 +24,13 @@ if(CMAKE_NM)
                      "-DEXPECT=^cstdio$;^iostream$;^unistd.h$;^SDL.h$;^editor/state.h$;^hosts/sdl/;^fopen$;^fclose$;^write$;^exit$;^SDL_Init$;^_ZSt4cout$;basic_ostream"
                      -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
   endforeach()
+  # Files and streams are the session's to use; the rest of the editor, the
+  # hosts and the display are not.
+  add_test(NAME walls.check_sees_each_breach.session
+           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLAYER=session
+                   -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/data/walls -DLIBRARY=$<TARGET_FILE:walls_fixture>
+                   "-DEXPECT=^SDL.h$;^emscripten.h$;^editor/state.h$;^hosts/sdl/;^SDL_Init$;^emscripten_sleep$"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/check_walls.cmake)
 endif()
 
 # Each way past the seam, as a host or the program's side would try it, and

@@ -7,12 +7,14 @@
 #include <string>
 
 #include "apps/editor_start.h"
+#include "editor/record.h"
 #include "editor/start.h"
 #include "hosts/script_text.h"
 #include "hosts/sim/sim_host.h"
 #include "machine/machine.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
+#include "session/session.h"
 
 namespace {
 
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::editor_start(Program::Sim, options, start)) return session::kRefused;
     if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
 
+    // The session around the editor, as the window has it; nothing of it is shown.
+    session::Session editing("ulpa-sim", ulpa::editor::record);
+    editing.edit(start.save_file, options.picture && options.picture->fresh);
+    host.keep_session(&editing);
     Machine pc(host, sim::fitting_for(options.pc));
     int code = 0;
     try {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "apps/editor_start.h"
+#include "editor/record.h"
 #include "editor/start.h"
 #include "hosts/recorder.h"
 #include "hosts/script_text.h"
@@ -18,6 +19,7 @@
 #include "machine/machine.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
+#include "session/session.h"
 #include "ulpa_version.h"
 
 namespace {
@@ -71,9 +73,10 @@ int main(int argc, char** argv) {
         recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
 
+    session::Session editing("ulpa", editor::record);
+    editing.edit(start.save_file, options.picture && options.picture->fresh);
     hosts::sdl::SdlHost host;
-    host.edit_picture(start.save_file, options.picture && options.picture->fresh,
-                      start.picture.value_or(picture::Canvas{}));
+    host.show_session(&editing);
     if (recorder) host.record_to(&*recorder);
     machine::Machine pc(host);
     return editor::run(pc, start);

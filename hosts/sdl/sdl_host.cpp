@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "machine/cp437.h"
@@ -40,7 +38,6 @@ std::uint16_t buttons_from_sdl(Uint32 mask) {
 }  // namespace
 
 SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
-    update_title();
     // A picture editor left open must not keep the screen saver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window's pixels go straight to the window system. Through a GL
@@ -98,8 +95,7 @@ bool SdlHost::open_display(Machine& pc) {
         return refuse_display(pc, "cannot open a window", error.c_str());
     }
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
-    SDL_SetWindowTitle(window_, title_.data());
-    show_utf8_title(window_, title_.data());
+    update_title();
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
 
     SDL_DisplayMode mode;
@@ -145,6 +141,7 @@ void SdlHost::say_lost(const DisplayLost& lost) {
 
 void SdlHost::close_display(const Machine&) {
     if (Recorder* recorder = queue_.recorder()) recorder->flush();
+    if (session_) show(session_->end());
     close_window();
 }
 
@@ -191,90 +188,31 @@ void SdlHost::present(Machine& pc) {
     last_present_ms_ = SDL_GetTicks64();
 }
 
-// --- the picture and its file -------------------------------------------
+// --- the session -------------------------------------------------------
 
-void SdlHost::edit_picture(const std::string& file, bool is_new, const Cells& start) {
-    picture_.edited = true;
-    picture_.file = file;
-    picture_.shown_name = std::filesystem::path(file).filename().string();
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(file, error);
-    picture_.full_path = printable((error ? std::filesystem::path(file) : full.lexically_normal()).string());
-    picture_.is_new = is_new;
-    picture_.saved_at[0] = '\0';
-    saved_picture_.start(start);
-    title_marked_ = false;
+void SdlHost::show_session(session::Session* session) {
+    session_ = session;
     update_title();
 }
 
 void SdlHost::update_title() {
-    // "*cat.bas — saved 14:02 — ulpa": the mark, the file, its last save, the program.
-    if (!picture_.edited)
-        std::snprintf(title_.data(), title_.size(), "%s", name_.c_str());
-    else
-        std::snprintf(title_.data(), title_.size(), "%s%s%s%s%s \u2014 %s", title_marked_ ? "*" : "",
-                      picture_.shown_name.c_str(), picture_.is_new ? " (new)" : "",
-                      picture_.saved_at[0] ? " \u2014 saved " : "", picture_.saved_at, name_.c_str());
     if (!window_) return;
-    SDL_SetWindowTitle(window_, title_.data());
-    show_utf8_title(window_, title_.data());
+    SDL_SetWindowTitle(window_, title());
+    show_utf8_title(window_, title());
 }
 
-void SdlHost::look_at_picture(Machine& pc) {
-    if (!picture_.edited) return;
-    saved_picture_.look(video(pc), last_sample_);
-    if (picture_.adopt) {
-        // The first sample after a save: the screen shows what was written.
-        saved_picture_.saved();
-        picture_.adopt = false;
-    }
-    if (saved_picture_.changed() != title_marked_) {
-        title_marked_ = saved_picture_.changed();
-        update_title();
-    }
+void SdlHost::show(const session::Session::Seen& seen) {
+    if (seen.title) update_title();
+    if (seen.saved) std::fprintf(stderr, "%s: %s\n", name_.c_str(), session_->saved_notice());
 }
 
-int SdlHost::file_create(std::string_view name, int& handle) {
-    const int code = files_.create(name, handle);
-    // The editor writes one file, its picture.
-    if (code == 0 && picture_.edited) {
-        picture_.handle = handle;
-        picture_.bytes = 0;
-        picture_.write_failed = false;
-    }
-    return code;
-}
+int SdlHost::file_create(std::string_view name, int& handle) { return files_.create(name, handle); }
 
 int SdlHost::file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {
-    const int code = files_.write(handle, data, size, written);
-    if (handle == picture_.handle) {
-        picture_.bytes += written;
-        // A short write leaves nothing saved: the close throws the file away.
-        if (code != 0 || written < size) picture_.write_failed = true;
-    }
-    return code;
+    return files_.write(handle, data, size, written);
 }
 
-int SdlHost::file_close(int handle) {
-    const int code = files_.close(handle);
-    if (handle == picture_.handle) {
-        picture_.handle = -1;
-        if (code == 0 && !picture_.write_failed) confirm_save();
-    }
-    return code;
-}
-
-void SdlHost::confirm_save() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local) || std::strftime(picture_.saved_at, sizeof picture_.saved_at, "%H:%M", &local) == 0)
-        std::snprintf(picture_.saved_at, sizeof picture_.saved_at, "just now");
-    picture_.is_new = false;
-    picture_.adopt = true;
-    title_marked_ = false;
-    update_title();
-    std::fprintf(stderr, "%s: saved %s (%zu bytes)\n", name_.c_str(), picture_.full_path.c_str(), picture_.bytes);
-}
+int SdlHost::file_close(int handle) { return files_.close(handle); }
 
 // --- input ---------------------------------------------------------------
 
@@ -345,7 +283,7 @@ void SdlHost::input(Machine& pc, Need need) {
     try {
         switch (need) {
             case Need::MouseSample:
-                look_at_picture(pc);
+                if (session_) show(session_->look());
                 input_mouse(pc);
                 if (recorder) recorder->pass();
                 break;
@@ -375,7 +313,6 @@ void SdlHost::input_mouse(Machine& pc) {
         if (quit_) throw HostQuit{};
         MouseState sample;
         const InputQueue::Taken taken = queue_.take(pc, sample);
-        if (taken.mouse) last_sample_ = sample;
         // Busy, or keys typed earlier still wait for the loop to poll them:
         // keep the loop running and show its work once per frame.
         if (taken.any() || keys_waiting(pc)) {

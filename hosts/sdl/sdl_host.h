@@ -12,13 +12,13 @@
 
 #include "machine/host.h"
 #include "hosts/seam.h"
-#include "hosts/canvas_cells.h"
 #include "hosts/posix_files.h"
 #include "hosts/input_queue.h"
 #include "hosts/recorder.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/surface_screen.h"
 #include "hosts/sdl/x11_errors.h"
+#include "session/session.h"
 
 namespace ulpa::hosts::sdl {
 
@@ -30,13 +30,11 @@ public:
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
 
-    // The program edits the picture saved in `file` (as the user named it),
-    // which starts as `start` on the screen, or does not exist yet (`is_new`).
-    // The window's title then names the file, says when it was last saved,
-    // and carries a mark while the screen's picture differs from the saved
-    // one; each save is told on standard error with the file's full path and
-    // size. Call before the program runs.
-    void edit_picture(const std::string& file, bool is_new, const Cells& start);
+    // The window shows `session` (session/session.h): its title, with the
+    // mark while the picture differs from its file, and each save's notice on
+    // standard error. The session must outlive the host; call before the
+    // program runs. Without one the title is the host's name.
+    void show_session(session::Session* session);
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
 
@@ -52,7 +50,7 @@ public:
     // The window while the display is open, else null (for tests).
     SDL_Window* window() const { return window_; }
     // The window's title as it is now, or would be once the window opens.
-    const char* title() const { return title_.data(); }
+    const char* title() const { return session_ ? session_->title() : name_.c_str(); }
     // The areas of the window the last present handed to the window system (for tests).
     std::span<const SDL_Rect> presented() const { return screen_.rects(); }
 
@@ -81,34 +79,15 @@ private:
 
     void stop_finished_tone();
 
-    // The picture on the screen against the saved one, at a mouse sample.
-    void look_at_picture(Machine& pc);
-    // The save is written and closed: the title and standard error say so.
-    void confirm_save();
+    // What the session found at a mouse sample, or at the end, shown.
+    void show(const session::Session::Seen& seen);
     void update_title();
 
     std::string name_;
     bool console_at_line_start_ = true;
     PosixFiles files_;
 
-    // The picture being edited and its file; all made before the program
-    // runs, so that a save or a change of the mark allocates nothing.
-    struct Picture {
-        bool edited = false;      // edit_picture was called
-        std::string file;         // as the program names it to DOS
-        std::string shown_name;   // its last part, for the title
-        std::string full_path;    // for the line on standard error, made printable
-        bool is_new = false;      // not saved yet, and not there before
-        char saved_at[16] = {};   // the time of the last save, empty before one
-        int handle = -1;          // the file while the program writes it
-        std::size_t bytes = 0;    // written to it so far
-        bool write_failed = false;
-        bool adopt = false;       // saved: the screen's picture is the saved one
-    } picture_;
-    SavedPicture saved_picture_;
-    MouseState last_sample_;      // what the previous mouse sample reported
-    bool title_marked_ = false;   // the title carries the unsaved mark
-    std::array<char, 1024> title_{};
+    session::Session* session_ = nullptr;
 
     SDL_Window* window_ = nullptr;
     bool fullscreen_ = false;

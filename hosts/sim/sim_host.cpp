@@ -24,6 +24,7 @@ void SimHost::script_header(session::Options& options) {
 bool SimHost::open_display(Machine&) { return true; }
 
 void SimHost::close_display(const Machine& pc) {
+    if (session_) session_->end();
     if (options_.final_dump.empty()) return;
     std::string error;
     if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{0, error};
@@ -70,6 +71,7 @@ void SimHost::input(Machine& pc, Need need) {
     if (closed_ && need != Need::Pause) throw HostQuit{};
     switch (need) {
         case Need::MouseSample:
+            if (session_) session_->look();
             while (samples_ == 0)
                 if (!step(pc, need)) throw ScriptEnded{};
             --samples_;

@@ -11,6 +11,7 @@
 #include "hosts/posix_files.h"
 #include "hosts/sim/script.h"
 #include "session/options.h"
+#include "session/session.h"
 
 namespace ulpa::hosts::sim {
 
@@ -61,6 +62,11 @@ public:
     void console_out(std::uint8_t byte) override;
     void beep() override {}
 
+    // Lets `session` look at the picture at every mouse sample and tells it
+    // of the end, as the window does; the script shows nothing of it. The
+    // session must outlive the host.
+    void keep_session(session::Session* session) { session_ = session; }
+
     // Everything written to the console so far, when the host was asked to keep it.
     void keep_transcript() { keep_ = true; }
     const std::string& transcript() const { return kept_; }
@@ -79,6 +85,7 @@ private:
     PosixFiles files_;
     unsigned long long stored_ = 0;  // file data written so far
     std::string folders_for_;
+    session::Session* session_ = nullptr;
 };
 
 }  // namespace ulpa::hosts::sim

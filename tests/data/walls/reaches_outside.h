@@ -2,6 +2,7 @@
 #pragma once
 
 #include <SDL.h>
+#include <emscripten.h>
 
 #include "editor/state.h"
 #include "hosts/sdl/sdl_host.h"

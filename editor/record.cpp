@@ -1,0 +1,7 @@
+#include "editor/record.h"
+
+namespace ulpa::editor {
+
+Record record;
+
+}  // namespace ulpa::editor

@@ -1,0 +1,123 @@
+// One editing session, between the editor and whatever host shows it: the
+// file being edited, whether the picture differs from it, the title that
+// says so and the notice of each save, in one wording for every host.
+//
+// The session reads the editor's picture of record (editor/record.h) and
+// nothing else of the editor. A host hands it its record once, lets it look
+// at every mouse sample the program asks for, shows what it says (the
+// title when look() says it changed, the notice after a save) and tells it
+// when the program ends. Nothing is allocated after edit(): a look, a save
+// and a new title write into what the session holds already.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/record.h"
+
+namespace ulpa::session {
+
+class Session;
+
+// What keeps the picture safe around the program (a recovery file, say): the
+// session calls it at the moments that matter and it decides what to do.
+class Keeper {
+public:
+    virtual ~Keeper() = default;
+    // A stroke, an undo or a redo has ended, no stroke is being painted, and
+    // the picture now differs from its file.
+    virtual void settled(const Session& session) = 0;
+    // A save has written the picture: the file holds what the record does.
+    virtual void saved(const Session& session) = 0;
+    // The program ends, with the picture as the record holds it (which may
+    // or may not differ from its file).
+    virtual void ending(const Session& session) = 0;
+};
+
+// Where the saves go: files in a folder, named in notices by their full
+// path, or the browser's downloads, named by the file's name alone.
+enum class Place { Folder, Downloads };
+
+class Session {
+public:
+    // `program` ends the title and names the program in its messages.
+    Session(std::string program, const editor::Record& record);
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The program edits the picture saved in `file` (as the user named it),
+    // or one that is not there yet (`is_new`), saving to `place`. Call
+    // before the program starts; until then the title is the program's name.
+    void edit(std::string_view file, bool is_new, Place place = Place::Folder);
+    // Notes the keeper to call; none by default.
+    void keep_with(Keeper* keeper) { keeper_ = keeper; }
+
+    // What a look found that the host must show.
+    struct Seen {
+        bool title = false;  // the title has changed
+        bool saved = false;  // a save has written the file: show saved_notice()
+    };
+    // At each mouse sample the program asks for, before it is given: reads
+    // the record as the editor left it after its last pass.
+    Seen look();
+    // The program is ending (the host's display closes): a last look, then
+    // the keeper is told.
+    Seen end();
+
+    bool editing() const { return editing_; }
+    // The picture differs from its file: the start picture until the first
+    // save, then what the last save wrote. Painted back as it was saved, it
+    // no longer does. Read from the record as it is now.
+    bool differs() const { return record_.differs_from_saved(); }
+    // "*cat.bas (new) — saved 14:02 — ulpa": the mark while the picture
+    // differs (as the last look found), the file's last part, "(new)" until
+    // a first save makes it, the time of the last save, the program.
+    const char* title() const { return title_.data(); }
+    // What the last save says: "saved /home/me/cat.bas (1834 bytes)", after
+    // "ulpa: " on standard error; "Saved cat.bas (1834 bytes) to the
+    // browser's downloads at 14:02." on the page. Empty before a save.
+    const char* saved_notice() const { return notice_.data(); }
+
+    const std::string& program() const { return program_; }
+    // The file as the user named it, its last part, and its full path made
+    // printable (for a message on a terminal).
+    const std::string& file() const { return file_; }
+    const std::string& shown_name() const { return shown_name_; }
+    const std::string& full_path() const { return full_path_; }
+    bool is_new() const { return is_new_; }
+    Place place() const { return place_; }
+    // The last save in this session: when ("14:02", empty before one), and
+    // what the record says it wrote (its bytes and point size).
+    const char* saved_at() const { return saved_at_.data(); }
+    bool has_saved() const { return saved_at_[0] != '\0'; }
+    const editor::Record::Save& last_save() const { return record_.saved(); }
+    // The picture as the record holds it.
+    const editor::Record::Canvas& cells() const { return record_.cells(); }
+
+private:
+    void update_title();
+    void note_save();
+
+    std::string program_;
+    const editor::Record& record_;
+    Keeper* keeper_ = nullptr;
+
+    bool editing_ = false;
+    std::string file_, shown_name_, full_path_;
+    bool is_new_ = false;
+    Place place_ = Place::Folder;
+
+    // The record's counters at the last look.
+    std::uint64_t changes_seen_, paints_seen_, exports_seen_;
+    bool unsettled_ = false;  // cells changed since the keeper was last told
+    bool marked_ = false;     // the title carries the mark
+
+    std::array<char, 16> saved_at_{};
+    std::array<char, 1024> title_{};
+    std::array<char, 1280> notice_{};
+};
+
+}  // namespace ulpa::session
