@@ -50,7 +50,7 @@ add_test(NAME window.frame
     $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
 set_tests_properties(window.frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
-foreach(case saved new failed undo)
+foreach(case saved new failed undo marks)
   add_test(NAME window.title_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/title_test.sh ${case} $<TARGET_FILE:ulpa>)
   set_tests_properties(window.title_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -17,6 +17,8 @@
 #   failed  a save that cannot be written (ulpa.bas is a folder) leaves the
 #           title as it was and says nothing of a save: the program's own
 #           failure report, then exit code 255 after a key
+#   marks   with --undo, the session of tests/data/marks/undo.txt, step by
+#           step, the mark after each as it says (the page plays the same)
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -32,7 +34,7 @@ mkdir "$work/run"
 # the title says of it before the first save.
 args=() file=ulpa.bas name='ulpa\.bas' new=
 [ "$case_name" = new ] && args=(NEW.bas) file=NEW.bas name='NEW\.bas' new=' \(new\)'
-[ "$case_name" = undo ] && args=(--undo)
+[ "$case_name" = undo ] || [ "$case_name" = marks ] && args=(--undo)
 (cd "$work/run" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 find_window "$name .*ulpa" || fail "the ulpa window did not come up as expected"
@@ -56,6 +58,40 @@ away() { timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $
 save() { timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"; }
 
 expect_title "$name$new — ulpa" "before any change"
+
+if [ "$case_name" = marks ]; then
+    saves=0 steps=0
+    while read -r mark step x y; do
+        case $mark in '' | '#'*) continue ;; esac
+        case $step in
+            paint) click "$x" "$y" ;;
+            move) away "$x" "$y" ;;
+            undo) timeout 5 xdotool key ctrl+z || fail "xdotool key failed" ;;
+            redo) timeout 5 xdotool key ctrl+y || fail "xdotool key failed" ;;
+            save)
+                save
+                saves=$((saves + 1))
+                for _ in $(seq 50); do
+                    [ "$(grep -c '^ulpa: saved ' "$work/stderr")" = "$saves" ] && break
+                    sleep 0.1
+                done
+                [ "$(grep -c '^ulpa: saved ' "$work/stderr")" = "$saves" ] || fail "save $saves was not told" ;;
+            *) fail "unknown step '$step' in the marks" ;;
+        esac
+        steps=$((steps + 1))
+        want="$name( — saved [0-2][0-9]:[0-5][0-9])? — ulpa"
+        [ "$mark" = '*' ] && want="\\*$want"
+        expect_title "$want" "after step $steps ($mark $step $x $y)"
+        # A mark that comes late is as wrong as one that never comes.
+        sleep 0.3
+        expect_title "$want" "a moment after step $steps ($mark $step $x $y)"
+    done <"$(dirname "${BASH_SOURCE[0]}")/../data/marks/undo.txt"
+    [ "$steps" -gt 0 ] || fail "no steps in the marks"
+    timeout 5 xdotool key Escape || fail "key Escape failed"
+    expect_exit 0
+    echo "ok: the window gives the mark of each of the $steps steps"
+    exit 0
+fi
 [ "$case_name" = failed ] || [ ! -e "$work/run/$file" ] || fail "$file was made before a save"
 click 105 105   # cell (10, 6) in white
 away 300 300
