@@ -1,13 +1,48 @@
 #include "session/session.h"
 
-#include <cstdio>
+#include <charconv>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
+#include <utility>
 
 #include "session/text.h"
 
 namespace ulpa::session {
+
+namespace {
+
+// Text put together in a buffer of the session's, cut short at its end
+// rather than allocating: no formatting library, which the page would
+// otherwise have to carry for these few lines.
+template <std::size_t N>
+class Line {
+public:
+    explicit Line(std::array<char, N>& buffer) : at_(buffer.data()), end_(buffer.data() + N - 1) { *at_ = '\0'; }
+    Line& operator<<(std::string_view text) {
+        for (const char c : text)
+            if (at_ < end_) *at_++ = c;
+        *at_ = '\0';
+        return *this;
+    }
+    Line& operator<<(std::size_t number) {
+        char digits[24];
+        const auto [past, error] = std::to_chars(digits, digits + sizeof digits, number);
+        static_cast<void>(error);
+        return *this << std::string_view(digits, static_cast<std::size_t>(past - digits));
+    }
+
+private:
+    char* at_;
+    char* end_;
+};
+
+// "14:02", two digits each.
+void clock_text(int hours, int minutes, std::array<char, 16>& out) {
+    const char text[] = {static_cast<char>('0' + hours / 10 % 10), static_cast<char>('0' + hours % 10), ':',
+                         static_cast<char>('0' + minutes / 10 % 10), static_cast<char>('0' + minutes % 10)};
+    Line(out) << std::string_view(text, sizeof text);
+}
+
+}  // namespace
 
 Session::Session(std::string program, const editor::Record& record)
     : program_(std::move(program)),
@@ -18,18 +53,16 @@ Session::Session(std::string program, const editor::Record& record)
     update_title();
 }
 
-void Session::edit(std::string_view file, bool is_new, Place place) {
+void Session::edit_download(std::string_view file) { begin(file, false, Place::Downloads, printable(file)); }
+
+void Session::begin(std::string_view file, bool is_new, Place place, std::string full_path) {
     editing_ = true;
     file_ = file;
-    shown_name_ = std::filesystem::path(file_).filename().string();
+    // The last part, as a path's file name: what follows the last slash.
+    const std::size_t slash = file_.rfind('/');
+    shown_name_ = slash == std::string::npos ? file_ : file_.substr(slash + 1);
     place_ = place;
-    if (place == Place::Folder) {
-        std::error_code error;
-        const std::filesystem::path full = std::filesystem::absolute(file_, error);
-        full_path_ = printable((error ? std::filesystem::path(file_) : full.lexically_normal()).string());
-    } else {
-        full_path_ = printable(file_);
-    }
+    full_path_ = std::move(full_path);
     is_new_ = is_new;
     saved_at_[0] = '\0';
     notice_[0] = '\0';
@@ -38,26 +71,35 @@ void Session::edit(std::string_view file, bool is_new, Place place) {
 }
 
 void Session::update_title() {
+    Line title(title_);
     if (!editing_) {
-        std::snprintf(title_.data(), title_.size(), "%s", program_.c_str());
+        title << program_;
         return;
     }
-    std::snprintf(title_.data(), title_.size(), "%s%s%s%s%s \u2014 %s", marked_ ? "*" : "", shown_name_.c_str(),
-                  is_new_ ? " (new)" : "", has_saved() ? " \u2014 saved " : "", saved_at_.data(), program_.c_str());
+    // "*cat.bas (new) — saved 14:02 — ulpa"
+    if (marked_) title << "*";
+    title << shown_name_;
+    if (is_new_) title << " (new)";
+    if (has_saved()) title << " \u2014 saved " << saved_at_.data();
+    title << " \u2014 " << program_;
 }
 
 void Session::note_save() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local) || std::strftime(saved_at_.data(), saved_at_.size(), "%H:%M", &local) == 0)
-        std::snprintf(saved_at_.data(), saved_at_.size(), "just now");
-    is_new_ = false;
-    const std::size_t bytes = record_.saved().bytes;
-    if (place_ == Place::Folder)
-        std::snprintf(notice_.data(), notice_.size(), "saved %s (%zu bytes)", full_path_.c_str(), bytes);
+    if (localtime_r(&now, &local))
+        clock_text(local.tm_hour, local.tm_min, saved_at_);
     else
-        std::snprintf(notice_.data(), notice_.size(), "Saved %s (%zu bytes) to the browser's downloads at %s.",
-                      full_path_.c_str(), bytes, saved_at_.data());
+        Line(saved_at_) << "just now";
+    is_new_ = false;
+    // What the save wrote, in the words every host shows it in.
+    const std::size_t bytes = record_.saved().bytes;
+    Line notice(notice_);
+    if (place_ == Place::Folder)
+        notice << "saved " << full_path_ << " (" << bytes << " bytes)";
+    else
+        notice << "Saved " << full_path_ << " (" << bytes << " bytes) to the browser's downloads at "
+               << saved_at_.data() << ".";
 }
 
 Session::Seen Session::look() {

@@ -49,9 +49,13 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The program edits the picture saved in `file` (as the user named it),
-    // or one that is not there yet (`is_new`), saving to `place`. Call
-    // before the program starts; until then the title is the program's name.
-    void edit(std::string_view file, bool is_new, Place place = Place::Folder);
+    // or one that is not there yet (`is_new`), in the current folder's
+    // terms. Call before the program starts; until then the title is the
+    // program's name. (In session/folder.cpp: a program without files, the
+    // page, links nothing of the file system.)
+    void edit(std::string_view file, bool is_new);
+    // The same for a picture saved to the browser's downloads as `file`.
+    void edit_download(std::string_view file);
     // Notes the keeper to call; none by default.
     void keep_with(Keeper* keeper) { keeper_ = keeper; }
 
@@ -98,6 +102,7 @@ public:
     const editor::Record::Canvas& cells() const { return record_.cells(); }
 
 private:
+    void begin(std::string_view file, bool is_new, Place place, std::string full_path);
     void update_title();
     void note_save();
 

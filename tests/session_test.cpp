@@ -60,7 +60,7 @@ class WatchedHost : public hosts::sim::SimHost {
 public:
     WatchedHost(std::istream& script, hosts::sim::Options options, Session& session, Watcher& watcher)
         : SimHost(script, std::move(options), nullptr), session_(session), watcher_(watcher) {
-        keep_session(&session);
+        use_session(&session);
     }
     void input(machine::Machine& pc, machine::Need need) override {
         SimHost::input(pc, need);
@@ -173,7 +173,10 @@ TEST(SavedNotice, NamesTheFileAndItsBytes) {
     start.save_file = "pics/../pics/cat.bas";
     for (const session::Place place : {session::Place::Folder, session::Place::Downloads}) {
         Session session("ulpa", editor::record);
-        session.edit(start.save_file, true, place);
+        if (place == session::Place::Folder)
+            session.edit(start.save_file, true);
+        else
+            session.edit_download(start.save_file);
         EXPECT_STREQ(session.saved_notice(), "");
         const Outcome r = run_session(red_on_the_cell() + kSave + move(300, 300, 0, 2) + kEnd, session, start);
         ASSERT_EQ(r.exit_code, 0);

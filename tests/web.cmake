@@ -39,4 +39,9 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
     COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/undo_test.mjs
       ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-undo)
   set_tests_properties(web.undo PROPERTIES TIMEOUT 120)
+  # The tab's title and its unsaved mark, with the window's shared session.
+  add_test(NAME web.marks
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/marks_test.mjs
+      ${ULPA_WEB_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-marks)
+  set_tests_properties(web.marks PROPERTIES TIMEOUT 120)
 endif()

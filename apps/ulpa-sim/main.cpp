@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     // The session around the editor, as the window has it; nothing of it is shown.
     session::Session editing("ulpa-sim", ulpa::editor::record);
     editing.edit(start.save_file, options.picture && options.picture->fresh);
-    host.keep_session(&editing);
+    host.use_session(&editing);
     Machine pc(host, sim::fitting_for(options.pc));
     int code = 0;
     try {

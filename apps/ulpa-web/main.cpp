@@ -5,12 +5,14 @@
 // starts the editor again with that picture, saving under the file's name.
 // A PNG is decoded by the browser and handed over row by row; its cells
 // (picture/from_image.h) start the editor the same way, saving under the
-// PNG's name with .bas for .png. Download PNG offers the picture on the
-// screen as a PNG of its cells.
+// PNG's name with .bas for .png. Download PNG offers the picture of record
+// as a PNG of its cells.
 //
-// Every run is recorded as an ulpa-sim script that replays it; the page's
-// Save session control downloads the run so far (or the last one, once it
-// has ended).
+// Each run has a session (session/session.h), whose title the page's tab
+// shows and which the page asks whether the picture differs from its last
+// download. Every run is recorded as an ulpa-sim script that replays it; the
+// page's Save session control downloads the run so far (or the last one,
+// once it has ended).
 #include <emscripten.h>
 
 #include <array>
@@ -21,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/record.h"
 #include "editor/start.h"
 #include "machine/machine.h"
 #include "hosts/recorder.h"
@@ -30,6 +33,7 @@
 #include "picture/png_writer.h"
 #include "picture/reader.h"
 #include "session/options.h"
+#include "session/session.h"
 #include "session/start.h"
 #include "ulpa_version.h"
 
@@ -37,72 +41,77 @@ namespace {
 
 using namespace ulpa;
 
-// The file the page hands over: its name (UTF-8, NUL-ended) and its first
-// bytes, as much as the reader ever reads.
-char file_name[1024];
-std::array<std::uint8_t, picture::kReadLimit> file_bytes;
+// Everything the browser's calls below reach, in one place: what the page
+// hands over, what it asked for, and the run going on.
+struct PageState {
+    // The file the page hands over: its name (UTF-8, NUL-ended) and its first
+    // bytes, as much as the reader ever reads.
+    char file_name[1024] = {};
+    std::array<std::uint8_t, picture::kReadLimit> file_bytes;
+    // A PNG on its way in: the rows the page hands over, a slice at a time,
+    // and what they make.
+    std::array<std::uint8_t, 1 << 20> image_rows;
+    std::optional<picture::ImageCells> image;
+    int image_width = 0;
 
-// The last file the reader accepted, until the page opens it.
-picture::PictureProgram checked;
-std::string checked_name;
-bool checked_ready = false;
-bool open_requested = false;
-bool undo_wanted = false;
-bool restart_requested = false;
+    // The last picture the page handed over and the reader accepted, until
+    // the page opens it; or why it was refused.
+    picture::PictureProgram checked;
+    std::string checked_name;
+    bool checked_ready = false;
+    std::string refusal;
 
-std::string refusal;
-hosts::web::WebHost* running = nullptr;
+    // What the page asked of the running editor, which ends it to start again.
+    bool open_requested = false;
+    bool restart_requested = false;
+    bool undo_wanted = false;
 
-// A PNG on its way in: the rows the page hands over, a slice at a time, and
-// what they make.
-std::array<std::uint8_t, 1 << 20> image_rows;
-std::optional<picture::ImageCells> image;
-int image_width = 0;
+    // The run going on (none between the end and a new start), its session,
+    // and the recording of it or of the last one.
+    hosts::web::WebHost* running = nullptr;
+    std::unique_ptr<session::Session> session;
+    std::unique_ptr<hosts::TextScript> recording;
+    std::unique_ptr<hosts::Recorder> recorder;
 
-// The PNG of the cells last made for Download PNG.
-std::vector<std::uint8_t> cells_png;
+    // The PNG of the cells last made for Download PNG.
+    std::vector<std::uint8_t> cells_png;
+};
 
-// Where the running editor saves.
-std::string save_file = "ulpa.bas";
-
-// The recording of the run going on, or of the last one.
-std::unique_ptr<hosts::TextScript> recording;
-std::unique_ptr<hosts::Recorder> recorder;
+PageState the_page;
 
 }  // namespace
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE char* ulpa_web_file_name() { return file_name; }
-EMSCRIPTEN_KEEPALIVE int ulpa_web_file_name_size() { return static_cast<int>(sizeof file_name); }
-EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_file_bytes() { return file_bytes.data(); }
-EMSCRIPTEN_KEEPALIVE int ulpa_web_file_capacity() { return static_cast<int>(file_bytes.size()); }
+EMSCRIPTEN_KEEPALIVE char* ulpa_web_file_name() { return the_page.file_name; }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_file_name_size() { return static_cast<int>(sizeof the_page.file_name); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_file_bytes() { return the_page.file_bytes.data(); }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_file_capacity() { return static_cast<int>(the_page.file_bytes.size()); }
 
 // Reads the `size` bytes the page has put in the file buffer; the reader's
 // refusal in the viewer's words ("cat.bas: line 2, column 13: ..."), or an
 // empty text for a picture that can be opened. The running editor is not
 // touched either way.
 EMSCRIPTEN_KEEPALIVE const char* ulpa_web_check_file(int size) {
-    const std::string name(file_name);
+    PageState& p = the_page;
+    const std::string name(p.file_name);
     picture::ReadError error;
-    const std::string_view bytes(reinterpret_cast<const char*>(file_bytes.data()), static_cast<std::size_t>(size));
-    checked_ready = picture::read_picture_program(bytes, checked, error);
-    refusal = checked_ready ? std::string() : name + ": " + error.text();
-    if (checked_ready) checked_name = name;
-    return refusal.c_str();
+    const std::string_view bytes(reinterpret_cast<const char*>(p.file_bytes.data()), static_cast<std::size_t>(size));
+    p.checked_ready = picture::read_picture_program(bytes, p.checked, error);
+    p.refusal = p.checked_ready ? std::string() : name + ": " + error.text();
+    if (p.checked_ready) p.checked_name = name;
+    return p.refusal.c_str();
 }
 
-// Starts the editor again with the picture last accepted; the page then
-// wakes the program.
 // The recording so far, its passes counted up to now written out; its size
 // in bytes from ulpa_web_recording_size.
 EMSCRIPTEN_KEEPALIVE const char* ulpa_web_recording() {
-    if (!recorder) return "";
-    recorder->flush();
-    return recording->text().c_str();
+    if (!the_page.recorder) return "";
+    the_page.recorder->flush();
+    return the_page.recording->text().c_str();
 }
 EMSCRIPTEN_KEEPALIVE int ulpa_web_recording_size() {
-    return recording ? static_cast<int>(recording->text().size()) : 0;
+    return the_page.recording ? static_cast<int>(the_page.recording->text().size()) : 0;
 }
 
 // --- PNG in and out ---------------------------------------------------------
@@ -112,63 +121,73 @@ EMSCRIPTEN_KEEPALIVE int ulpa_web_recording_size() {
 // The page has no options to give: a size that is not taken as drawn is
 // scaled to fit, as ulpa-convert --fit does.
 EMSCRIPTEN_KEEPALIVE int ulpa_web_image_begin(int width, int height) {
-    image.emplace(width, height, picture::ImageOptions{.fit = true, .dither = false});
-    image_width = width;
-    return image->layout() != picture::ImageLayout::TooLarge;
+    the_page.image.emplace(width, height, picture::ImageOptions{.fit = true, .dither = false});
+    the_page.image_width = width;
+    return the_page.image->layout() != picture::ImageLayout::TooLarge;
 }
-EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_image_rows() { return image_rows.data(); }
-EMSCRIPTEN_KEEPALIVE int ulpa_web_image_capacity() { return static_cast<int>(image_rows.size()); }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* ulpa_web_image_rows() { return the_page.image_rows.data(); }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_image_capacity() { return static_cast<int>(the_page.image_rows.size()); }
 // The next `count` rows, put in the row buffer by the page.
 EMSCRIPTEN_KEEPALIVE void ulpa_web_image_add(int count) {
-    if (!image) return;
-    const std::size_t row = static_cast<std::size_t>(image_width) * 4;
-    for (int i = 0; i < count && row * static_cast<std::size_t>(i + 1) <= image_rows.size(); ++i)
-        image->add_row(image_rows.data() + row * static_cast<std::size_t>(i));
+    PageState& p = the_page;
+    if (!p.image) return;
+    const std::size_t row = static_cast<std::size_t>(p.image_width) * 4;
+    for (int i = 0; i < count && row * static_cast<std::size_t>(i + 1) <= p.image_rows.size(); ++i)
+        p.image->add_row(p.image_rows.data() + row * static_cast<std::size_t>(i));
 }
 // The image's cells as the picture to open, as ulpa_web_check_file accepts a
 // picture program; or the reason it cannot be opened.
 EMSCRIPTEN_KEEPALIVE const char* ulpa_web_image_end() {
-    const std::string name(file_name);
-    if (!image || image->layout() == picture::ImageLayout::TooLarge) {
-        refusal = name + ": the image is larger than " + std::to_string(picture::kLargestSide) + " x " +
-                  std::to_string(picture::kLargestSide) + " pixels";
-        checked_ready = false;
+    PageState& p = the_page;
+    const std::string name(p.file_name);
+    if (!p.image || p.image->layout() == picture::ImageLayout::TooLarge) {
+        p.refusal = name + ": the image is larger than " + std::to_string(picture::kLargestSide) + " x " +
+                    std::to_string(picture::kLargestSide) + " pixels";
+        p.checked_ready = false;
     } else {
-        checked = picture::PictureProgram{};
-        checked.colours = image->cells();
+        p.checked = picture::PictureProgram{};
+        p.checked.colours = p.image->cells();
         const std::size_t dot = name.rfind('.');
-        checked_name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".bas";
-        checked_ready = true;
-        refusal.clear();
+        p.checked_name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".bas";
+        p.checked_ready = true;
+        p.refusal.clear();
     }
-    image.reset();
-    return refusal.c_str();
+    p.image.reset();
+    return p.refusal.c_str();
 }
 
-// The picture on the screen as a PNG of its cells, `scale` pixels a side
-// each; its size from ulpa_web_cells_png_size, 0 when no editor runs.
+// The picture of record as a PNG of its cells, `scale` pixels a side each;
+// its size from ulpa_web_cells_png_size, 0 when no editor runs.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* ulpa_web_cells_png(int scale) {
-    cells_png.clear();
-    if (running) cells_png = picture::cells_png(editor::current_picture(), scale);
-    return cells_png.data();
+    PageState& p = the_page;
+    p.cells_png.clear();
+    if (p.running) p.cells_png = picture::cells_png(p.session->cells(), scale);
+    return p.cells_png.data();
 }
-EMSCRIPTEN_KEEPALIVE int ulpa_web_cells_png_size() { return static_cast<int>(cells_png.size()); }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_cells_png_size() { return static_cast<int>(the_page.cells_png.size()); }
 // The name the running editor saves under: the PNG is offered beside it.
-EMSCRIPTEN_KEEPALIVE const char* ulpa_web_save_file() { return save_file.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_save_file() {
+    return the_page.session ? the_page.session->file().c_str() : "ulpa.bas";
+}
+// Whether the running editor's picture differs from what it last saved (its
+// last download), or from the picture it started with before that.
+EMSCRIPTEN_KEEPALIVE int ulpa_web_differs() { return the_page.running && the_page.session->differs(); }
 
 EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
-    if (!checked_ready) return;
-    open_requested = true;
-    if (running) running->quit();
+    PageState& p = the_page;
+    if (!p.checked_ready) return;
+    p.open_requested = true;
+    if (p.running) p.running->quit();
 }
 
 // The page's Undo box: the editor takes it as it starts, so a running one is
 // started again at once, with the picture it started with.
 EMSCRIPTEN_KEEPALIVE void ulpa_web_set_undo(int on) {
-    undo_wanted = on != 0;
-    if (!running) return;
-    restart_requested = true;
-    running->quit();
+    PageState& p = the_page;
+    p.undo_wanted = on != 0;
+    if (!p.running) return;
+    p.restart_requested = true;
+    p.running->quit();
 }
 
 }  // extern "C"
@@ -176,6 +195,7 @@ EMSCRIPTEN_KEEPALIVE void ulpa_web_set_undo(int on) {
 int main() {
     using namespace ulpa::machine;
     using namespace ulpa::hosts;
+    PageState& p = the_page;
     static web::BrowserPage page;
     // Black and ulpa.bas until the page opens a picture; that one then starts
     // every later run too. The page's controls set what the options set.
@@ -184,30 +204,32 @@ int main() {
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
-        if (open_requested) {
-            options.picture = session::PictureFile{checked_name};
-            opened = checked.colours;
-            open_requested = false;
-            checked_ready = false;
+        if (p.open_requested) {
+            options.picture = session::PictureFile{p.checked_name};
+            opened = p.checked.colours;
+            p.open_requested = false;
+            p.checked_ready = false;
         }
-        options.undo = undo_wanted;
+        options.undo = p.undo_wanted;
         const editor::Start start = session::editor_start(options, opened);
         web::take_undo_keys(start.undo);
         auto host = std::make_unique<web::WebHost>(page);
-        recorder.reset();
-        recording = std::make_unique<hosts::TextScript>();
+        p.recorder.reset();
+        p.recording = std::make_unique<hosts::TextScript>();
         // The header names the picture this run starts with, if any.
-        recorder = std::make_unique<hosts::Recorder>(*recording, "the ulpa page " ULPA_VERSION, options);
-        host->record_to(recorder.get());
+        p.recorder = std::make_unique<hosts::Recorder>(*p.recording, "the ulpa page " ULPA_VERSION, options);
+        host->record_to(p.recorder.get());
+        p.session = std::make_unique<session::Session>("ulpa", editor::record);
+        p.session->edit_download(start.save_file);
+        host->use_session(p.session.get());
         auto pc = std::make_unique<Machine>(*host);
-        save_file = start.save_file;
-        running = host.get();
+        p.running = host.get();
         const int code = editor::run(*pc, start);
-        running = nullptr;
+        p.running = nullptr;
         // An opened picture, or the Undo box, ends the editor only to start
         // it again at once.
-        const bool again = open_requested || restart_requested;
-        restart_requested = false;
+        const bool again = p.open_requested || p.restart_requested;
+        p.restart_requested = false;
         if (!again) web::report_end(code, host->transcript());
         pc.reset();
         host.reset();

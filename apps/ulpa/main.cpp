@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     session::Session editing("ulpa", editor::record);
     editing.edit(start.save_file, options.picture && options.picture->fresh);
     hosts::sdl::SdlHost host;
-    host.show_session(&editing);
+    host.use_session(&editing);
     if (recorder) host.record_to(&*recorder);
     machine::Machine pc(host);
     return editor::run(pc, start);

@@ -190,7 +190,7 @@ void SdlHost::present(Machine& pc) {
 
 // --- the session -------------------------------------------------------
 
-void SdlHost::show_session(session::Session* session) {
+void SdlHost::use_session(session::Session* session) {
     session_ = session;
     update_title();
 }

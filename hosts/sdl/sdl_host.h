@@ -34,7 +34,7 @@ public:
     // mark while the picture differs from its file, and each save's notice on
     // standard error. The session must outlive the host; call before the
     // program runs. Without one the title is the host's name.
-    void show_session(session::Session* session);
+    void use_session(session::Session* session);
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
 

@@ -65,7 +65,7 @@ public:
     // Lets `session` look at the picture at every mouse sample and tells it
     // of the end, as the window does; the script shows nothing of it. The
     // session must outlive the host.
-    void keep_session(session::Session* session) { session_ = session; }
+    void use_session(session::Session* session) { session_ = session; }
 
     // Everything written to the console so far, when the host was asked to keep it.
     void keep_transcript() { keep_ = true; }

@@ -19,6 +19,8 @@ EM_JS(void, ulpa_js_download, (const char* name, int name_size, const void* data
 EM_JS(void, ulpa_js_beep, (), { ulpaPage.beep(); });
 EM_JS(void, ulpa_js_ended, (int code, const char* report), { ulpaPage.ended(code, UTF8ToString(report)); });
 EM_JS(void, ulpa_js_started, (), { ulpaPage.started(); });
+EM_JS(void, ulpa_js_title, (const char* text, int size), { ulpaPage.title(UTF8ToString(text, size)); });
+EM_JS(void, ulpa_js_saved, (const char* text, int size), { ulpaPage.saved(UTF8ToString(text, size)); });
 
 namespace ulpa::hosts::web {
 
@@ -47,6 +49,10 @@ void BrowserPage::offer_download(std::string_view name, std::span<const std::uin
 }
 
 void BrowserPage::beep() { ulpa_js_beep(); }
+
+void BrowserPage::show_title(std::string_view title) { ulpa_js_title(title.data(), static_cast<int>(title.size())); }
+
+void BrowserPage::saved(std::string_view notice) { ulpa_js_saved(notice.data(), static_cast<int>(notice.size())); }
 
 void BrowserPage::opened(WebHost& host) {
     connected = &host;

@@ -17,6 +17,8 @@ public:
     void offer_download(std::string_view name, std::span<const std::uint8_t> bytes) override;
     void beep() override;
     void opened(WebHost& host) override;
+    void show_title(std::string_view title) override;
+    void saved(std::string_view notice) override;
 };
 
 // The program has ended with `code`: the page says so, and shows the

@@ -5,7 +5,6 @@
 var ulpaPage = (function () {
   'use strict';
   var WIDTH = 640, HEIGHT = 480;
-  var CANVAS_TOP = 40;    // the left button paints below this row, and picks on it and above
   var MARGIN = 8;         // CSS pixels around the picture and between it and the help
   var SIDE = 176;         // CSS pixels: the narrowest column of controls beside a picture
   var TAP_TRAVEL = 6;     // CSS pixels a finger may wander in a tap
@@ -36,7 +35,6 @@ var ulpaPage = (function () {
   var saved = document.getElementById('saved');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
-  var unsaved = false;    // the picture was painted on since it was last downloaded
   var last = { x: -1, y: -1, buttons: -1 };
   // The touch controls: shown on a device whose main pointer is a finger (a
   // page cannot see whether a keyboard is attached; a touch screen as the
@@ -51,6 +49,9 @@ var ulpaPage = (function () {
   var asking = false;     // the program asks for the point size: the pad shows
   var audio = null;
   // For the measurement and test scripts; the times say where the load's time goes.
+  // The picture differs from what was last downloaded (or from the picture it
+  // started with), as the program's session says.
+  function unsaved() { return running && _ulpa_web_differs() !== 0; }
   var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0,
                 scriptAt: performance.now(), compiledAt: 0, instantiatedAt: 0, startedAt: 0 };
   window.ulpaStats = stats;
@@ -214,15 +215,11 @@ var ulpaPage = (function () {
 
   function clamp(v, low, high) { return v < low ? low : v > high ? high : v; }
 
-  // A mouse state for the program, as the mouse driver would report it. Only
-  // the left button alone below the palette bar paints; guarding a few times
-  // too often (a cell painted its own colour) is cheaper than a picture lost
-  // without a word.
+  // A mouse state for the program, as the mouse driver would report it.
   function send(x, y, buttons) {
     if (!running) return;
     if (x === last.x && y === last.y && buttons === last.buttons) return;
     last = { x: x, y: y, buttons: buttons };
-    if (buttons === 1 && y > CANVAS_TOP) unsaved = true;
     _ulpa_web_mouse(x, y, buttons);
     kick();
   }
@@ -383,14 +380,13 @@ var ulpaPage = (function () {
   });
   document.getElementById('end').addEventListener('click', function () {
     if (!running) return;
-    if (unsaved && !window.confirm('The picture has changes that were not downloaded. End the editor, and lose them?'))
+    if (unsaved() && !window.confirm('The picture has changes that were not downloaded. End the editor, and lose them?'))
       return;
     typed('Escape');
   });
   // Shown only while the editor runs with undo, which alone takes these keys.
-  // Taking a stroke back or painting it again changes the picture as a stroke does.
-  document.getElementById('undo-stroke').addEventListener('click', function () { if (typed('z', 1)) unsaved = true; });
-  document.getElementById('redo-stroke').addEventListener('click', function () { if (typed('y', 1)) unsaved = true; });
+  document.getElementById('undo-stroke').addEventListener('click', function () { typed('z', 1); });
+  document.getElementById('redo-stroke').addEventListener('click', function () { typed('y', 1); });
   controls.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   modeButton.addEventListener('click', function () {
@@ -423,7 +419,7 @@ var ulpaPage = (function () {
   }
 
   window.addEventListener('beforeunload', function (e) {
-    if (!unsaved) return;
+    if (!unsaved()) return;
     e.preventDefault();
     e.returnValue = true;  // what older browsers look for
   });
@@ -455,10 +451,9 @@ var ulpaPage = (function () {
     refusal.textContent = why;
     refusal.hidden = !why;
     if (why) return;
-    if (running && unsaved &&
+    if (unsaved() &&
         !window.confirm('The picture has changes that were not downloaded. Open ' + name +
                         ' instead, and lose them?')) return;
-    unsaved = false;
     _ulpa_web_open_file();
     kick();
   }
@@ -533,11 +528,10 @@ var ulpaPage = (function () {
 
   // Undo (Ctrl+Z): the editor's --undo. The editor takes it as it starts, so
   // a change starts it again, with the picture it started with, after asking
-  // when the picture has changes not yet downloaded. An undo or a redo is a
-  // change of the picture like a stroke.
+  // when the picture has changes not yet downloaded.
   undoBox.checked = false;  // a reload starts without, as the window does
   undoBox.addEventListener('change', function () {
-    if (running && unsaved &&
+    if (unsaved() &&
         !window.confirm('The picture has changes that were not downloaded. Start the editor again ' +
                         (undoBox.checked ? 'with' : 'without') + ' undo, and lose them?')) {
       undoBox.checked = !undoBox.checked;
@@ -551,12 +545,7 @@ var ulpaPage = (function () {
     if (document.body.classList.contains('beside')) bar.scrollTop = 0;
     // After the end it waits for Start again, which then starts it so.
     if (!running) return;
-    unsaved = false;
     kick();
-  });
-  document.addEventListener('keydown', function (e) {
-    if (running && undoBox.checked && e.ctrlKey && /^[zZyY]$/.test(e.key) && !control(document.activeElement))
-      unsaved = true;
   });
 
   // The session as an ulpa-sim script: everything the editor was handed
@@ -622,8 +611,7 @@ var ulpaPage = (function () {
 
   Module.onAbort = function (what) {
     if (!running && ulpaLoad.hasFailed()) return;  // the cause is told already
-    running = false;
-    unsaved = false;  // nothing is left to download
+    running = false;  // nothing is left to download
     showControls();
     tell('The editor stopped unexpectedly (' + what + '). Reload the page to start it again.', '', 'Reload',
          function () { location.reload(); });
@@ -678,14 +666,17 @@ var ulpaPage = (function () {
       a.click();
       a.remove();
       setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
-      unsaved = false;
-      // The only file the program writes is the saved picture: the question is over.
+    },
+    // The session's title: the file's name, and its mark while the picture
+    // differs from what was last downloaded.
+    title: function (text) { document.title = text; },
+    // The program has saved the picture, as `notice` says: the question is
+    // over, and since the browser may save the file without a word, the page
+    // says what it handed over.
+    saved: function (notice) {
       asking = false;
       showControls();
-      // The browser may save it without a word: the page says what it handed over.
-      var now = new Date();
-      var time = String(now.getHours()).padStart(2, '0') + ':' + String(now.getMinutes()).padStart(2, '0');
-      saved.textContent = 'Saved ' + name + ' (' + bytes.length + ' bytes) to the browser\'s downloads at ' + time + '.';
+      saved.textContent = notice;
       saved.hidden = false;
     },
     beep: function () {
@@ -707,8 +698,7 @@ var ulpaPage = (function () {
       }
     },
     ended: function (code, text) {
-      running = false;
-      unsaved = false;  // the picture has gone with the editor
+      running = false;  // the picture has gone with the editor
       asking = false;
       showControls();
       tell('The editor has ended (exit code ' + code + ').', text, 'Start again', function () {

@@ -44,13 +44,20 @@ void WebHost::present_if_changed(Machine& pc) {
 
 bool WebHost::open_display(Machine&) {
     page_.opened(*this);
+    if (session_) page_.show_title(session_->title());
     return true;
 }
 
 void WebHost::close_display(const Machine&) {
     if (Recorder* recorder = queue_.recorder()) recorder->flush();
+    if (session_) show(session_->end());
     page_.blank();
     shown_ = false;
+}
+
+void WebHost::show(const session::Session::Seen& seen) {
+    if (seen.title) page_.show_title(session_->title());
+    if (seen.saved) page_.saved(session_->saved_notice());
 }
 
 bool WebHost::take(Machine& pc) {
@@ -73,6 +80,9 @@ void WebHost::input_for(Machine& pc, Need need) {
     if (quit_) throw HostQuit{};
     switch (need) {
         case Need::MouseSample:
+            // Before the wait, so that what the page asks of the session
+            // while the program waits is answered from the last pass.
+            if (session_) show(session_->look());
             // A key left in the buffer is taken by the next pass's key poll.
             if (take(pc) || keys_waiting(pc)) return;
             present_if_changed(pc);

@@ -22,6 +22,7 @@
 #include "hosts/seam.h"
 #include "hosts/input_queue.h"
 #include "hosts/recorder.h"
+#include "session/session.h"
 
 namespace ulpa::hosts::web {
 
@@ -49,6 +50,10 @@ public:
     // The program has switched the display on: the page's events go to
     // `host` from now on.
     virtual void opened(WebHost& host) { static_cast<void>(host); }
+    // The session's title, for the page's own (the browser's tab).
+    virtual void show_title(std::string_view title) { static_cast<void>(title); }
+    // A save has written the picture, as `notice` says in the session's words.
+    virtual void saved(std::string_view notice) { static_cast<void>(notice); }
 };
 
 class WebHost : public Host {
@@ -62,6 +67,10 @@ public:
     void quit() { quit_ = true; }
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
+    // The page shows `session` (session/session.h): its title and each
+    // save's notice. The session must outlive the host; call before the
+    // program runs.
+    void use_session(session::Session* session) { session_ = session; }
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
@@ -87,6 +96,7 @@ private:
     File* file(int handle);
     // The next queued input into the machine; false when none was queued.
     bool take(Machine& pc);
+    void show(const session::Session::Seen& seen);
     void input_for(Machine& pc, Need need);
 
     static constexpr int kFirstHandle = 5;  // 0..4 are DOS's own devices
@@ -101,6 +111,7 @@ private:
     std::string transcript_;
     std::array<File, 8> files_;
     bool quit_ = false;
+    session::Session* session_ = nullptr;
 };
 
 // The transcript as readable text: UTF-8, one LF for each line end, no bells.
