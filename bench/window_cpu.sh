@@ -12,9 +12,10 @@
 #   - latency of a click: from the click on a swatch to the colour strip in
 #     its colour (goal <= 50 ms, a few frames).
 #
-# Each figure twice in one run: as the window is, and recording the session
-# (ulpa --record), with the ratio of the two (goal: 1.0, recording costs
-# nothing the user can notice).
+# Each figure three times in one run: as the window is, recording the session
+# (ulpa --record) and with undo (ulpa --undo), with the ratio of each to the
+# plain window (goal: 1.0, neither costs anything the user can notice; for
+# undo's memory, whose history is taken at the start, at most 1.1).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -uo pipefail
@@ -50,9 +51,10 @@ declare -A figures
 # Appends a run's figure: note NAME VALUE, for the current mode.
 note() { figures[$mode.$1]+="$2 "; }
 for ((run = 0; run < runs; run++)); do
-  for mode in plain record; do
+  for mode in plain record undo; do
     record=()
     [ "$mode" = record ] && record=(--record "$work/session.txt")
+    [ "$mode" = undo ] && record=(--undo)
     t0=$(now)
     (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((6 * seconds + 60)) "$ulpa" "${record[@]}" 2>"$work/stderr") &
     app_pid=$!
@@ -97,20 +99,22 @@ done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 all() { printf '%s ' "$@"; }
-echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets), as it is and recording"
-# row LABEL NAME UNIT GOAL: the figure plain and recording, their ratio, the goal.
+echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets), as it is, recording and with undo"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print (b > 0 ? "inf" : "1.00") }'; }
+# row LABEL NAME UNIT GOAL [UNDO_GOAL]: the figure plain, recording and with
+# undo, the ratios to plain, the goal.
 row() {
-    local plain recorded ratio
+    local plain recorded undone
     # shellcheck disable=SC2086 # the figures are words
-    plain=$(median ${figures[plain.$2]}) recorded=$(median ${figures[record.$2]})
-    ratio=$(awk -v a="$plain" -v b="$recorded" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print (b > 0 ? "inf" : "1.00") }')
-    printf '%-36s %7s %-2s recording %7s %-2s ratio %5s   goal %-9s [%s/ %s]\n' "$1" "$plain" "$3" "$recorded" "$3" "$ratio" "$4" \
-        "${figures[plain.$2]}" "${figures[record.$2]}"
+    plain=$(median ${figures[plain.$2]}) recorded=$(median ${figures[record.$2]}) undone=$(median ${figures[undo.$2]})
+    printf '%-36s %7s %-2s recording %7s (x%s) undo %7s (x%s, goal x%s)   goal %-9s [%s/ %s/ %s]\n' "$1" "$plain" "$3" \
+        "$recorded" "$(ratio "$plain" "$recorded")" "$undone" "$(ratio "$plain" "$undone")" "${5:-1.0}" "$4" \
+        "${figures[plain.$2]}" "${figures[record.$2]}" "${figures[undo.$2]}"
 }
 row "exec to first non-blank frame:" first ms "<= 100 ms"
 row "click to the colour on the screen:" latency ms "<= 50 ms"
 row "drag, ${seconds} s, a move every 10 ms:" drag % "<= 10%"
-row "resident memory after the drag:" rss MB "<= 40 MB"
+row "resident memory after the drag:" rss MB "<= 40 MB" 1.1
 row "idle, mouse resting:" idle % "0.0%"
 row "idle, left button held still:" held % "0.0%"
-echo "threads: $threads; ratio goal 1.0 (recording changes nothing the user notices)"
+echo "threads: $threads; recording's ratio goal 1.0 (it changes nothing the user notices)"

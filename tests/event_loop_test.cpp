@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 
+#include "editor/record.h"
 #include "editor/state.h"
 #include "hosts/input_queue.h"
 #include "machine/keys.h"
@@ -16,6 +17,7 @@
 #include "runtime/program.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
+#include "session/session.h"
 #include "tests/harness.h"
 
 namespace {
@@ -317,6 +319,62 @@ TEST(EventLoop, UndoAllocatesOnlyAtTheStart) {
     const long many = run(3000, true);
     EXPECT_EQ(few, many);
     EXPECT_GT(few, run(10, false));
+}
+
+// The session as a host keeps it: a look at every mouse sample, and after
+// each round a save (S, 5, Enter) to a disk that takes everything, so that
+// the title changes and a notice is written each time. Made before the run,
+// it allocates nothing however many strokes and saves follow.
+class SavingHost : public StrokeHost {
+public:
+    SavingHost(int rounds, session::Session& session) : StrokeHost(rounds), session_(session) {}
+    int saves = 0;
+
+    void input(machine::Machine& pc, machine::Need need) override {
+        if (need == machine::Need::Key) {
+            machine::type_key(pc, answer_++ % 2 == 0 ? machine::key_for_char('5') : *machine::key_by_name("Enter"));
+            return;
+        }
+        if (need == machine::Need::MouseSample) {
+            if (session_.look().saved) ++saves;
+            if (++samples_ % 5 == 4) {
+                machine::type_key(pc, machine::key_for_char('s'));
+                return;
+            }
+        }
+        StrokeHost::input(pc, need);
+    }
+    int file_create(std::string_view, int& handle) override {
+        handle = 5;
+        return 0;
+    }
+    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
+        written = size;
+        return 0;
+    }
+    int file_close(int) override { return 0; }
+
+private:
+    session::Session& session_;
+    int answer_ = 0;
+    long samples_ = 0;
+};
+
+TEST(EventLoop, TheSessionAllocatesNothingAfterItsStart) {
+    auto run = [](int rounds) {
+        session::Session session("ulpa", editor::record);
+        session.edit("cat.bas", true);
+        SavingHost host(rounds, session);
+        machine::Machine pc(host);
+        editor::Start start;
+        start.undo = true;
+        const long before = allocations.load();
+        EXPECT_EQ(editor::run(pc, start), 0);
+        EXPECT_GT(host.saves, rounds / 2);
+        EXPECT_NE(std::string(session.saved_notice()), "");
+        return allocations.load() - before;
+    };
+    EXPECT_EQ(run(10), run(1000));
 }
 
 }  // namespace
