@@ -151,17 +151,39 @@ TEST(EventLoop, RunningLoopAllocatesNothing) {
     EXPECT_EQ(few, many);
 }
 
+// `Base` on a disk that takes every file whole and keeps none of it; each
+// file closed is an export.
+template <class Base>
+class TakingDisk : public Base {
+public:
+    using Base::Base;
+    int exports = 0;
+
+    int file_create(std::string_view, int& handle) override {
+        handle = 5;
+        return 0;
+    }
+    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
+        written = size;
+        return 0;
+    }
+    int file_close(int) override {
+        ++exports;
+        return 0;
+    }
+};
+
 // A host like the window, without one: its events go through the window's
 // input queue into the machine's keyboard buffer, and it makes them up as the
 // program asks, allocating nothing itself. In the loop it moves and clicks the
 // mouse with a key after each move, or a burst of keys at once; each of the two
 // exports gets its share of keys at the prompt, typing and deleting, then Enter;
 // then Esc.
-class TypingHost : public machine::Host {
+class TypingHost : public TakingDisk<machine::Host> {
 public:
     TypingHost(int loop_keys, int prompt_keys) : loop_left_(loop_keys), prompt_keys_(prompt_keys) {}
 
-    int keys = 0, exports = 0;
+    int keys = 0;
 
     bool open_display(machine::Machine&) override { return true; }
     void close_display(const machine::Machine&) override {}
@@ -181,18 +203,6 @@ public:
                 queue_.collapse(pc);
                 break;
         }
-    }
-    int file_create(std::string_view, int& handle) override {
-        handle = 5;
-        return 0;
-    }
-    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
-        written = size;
-        return 0;
-    }
-    int file_close(int) override {
-        ++exports;
-        return 0;
     }
     void console_out(std::uint8_t) override {}
     void beep() override {}
@@ -325,9 +335,9 @@ TEST(EventLoop, UndoAllocatesOnlyAtTheStart) {
 // each round a save (S, 5, Enter) to a disk that takes everything, so that
 // the title changes and a notice is written each time. Made before the run,
 // it allocates nothing however many strokes and saves follow.
-class SavingHost : public StrokeHost {
+class SavingHost : public TakingDisk<StrokeHost> {
 public:
-    SavingHost(int rounds, session::Session& session) : StrokeHost(rounds), session_(session) {}
+    SavingHost(int rounds, session::Session& session) : TakingDisk(rounds), session_(session) {}
     int saves = 0;
 
     void input(machine::Machine& pc, machine::Need need) override {
@@ -344,16 +354,6 @@ public:
         }
         StrokeHost::input(pc, need);
     }
-    int file_create(std::string_view, int& handle) override {
-        handle = 5;
-        return 0;
-    }
-    int file_write(int, const std::uint8_t*, std::size_t size, std::size_t& written) override {
-        written = size;
-        return 0;
-    }
-    int file_close(int) override { return 0; }
-
 private:
     session::Session& session_;
     int answer_ = 0;
@@ -371,6 +371,7 @@ TEST(EventLoop, TheSessionAllocatesNothingAfterItsStart) {
         const long before = allocations.load();
         EXPECT_EQ(editor::run(pc, start), 0);
         EXPECT_GT(host.saves, rounds / 2);
+        EXPECT_EQ(host.saves, host.exports);
         EXPECT_NE(std::string(session.saved_notice()), "");
         return allocations.load() - before;
     };

@@ -21,6 +21,13 @@ export function screenPoint(box, x, y) {
   return [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
 }
 
+// A click of the left button on screen pixel (x, y) of the canvas at `box`.
+export async function clickScreen(page, box, x, y) {
+  await page.mouse.move(...screenPoint(box, x, y));
+  await page.mouse.down();
+  await page.mouse.up();
+}
+
 // The page of `webDir` on its own server, in a fresh headless Chromium: a
 // first page, 1400 x 1100, taking downloads, whose script errors collect in
 // `errors`. close() ends the browser and the server.

@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, started } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, started } from './chromium.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node marks_test.mjs WEB_DIR WORK_DIR');
@@ -32,11 +32,7 @@ async function titleBecomes(page, pattern) {
   return page.evaluate(() => document.title);
 }
 
-async function click(page, box, x, y) {
-  await page.mouse.move(...screenPoint(box, x, y));
-  await page.mouse.down();
-  await page.mouse.up();
-}
+const click = clickScreen;
 
 // S, 5, Enter: the editor asks for the point size and saves, which the page
 // offers as a download.

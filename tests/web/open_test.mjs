@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, showsScreen } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, showsScreen } from './chromium.mjs';
 
 if (process.argv.length !== 6) {
   console.error('usage: node open_test.mjs WEB_DIR ULPA_SIM ULPA_VIEW WORK_DIR');
@@ -90,9 +90,7 @@ try {
         'an Open control shows under the picture');
 
   // Paint a cell: the picture now has changes not downloaded.
-  await page.mouse.move(...screenPoint(box, 105, 205));
-  await page.mouse.down();
-  await page.mouse.up();
+  await clickScreen(page, box, 105, 205);
   await page.mouse.move(...screenPoint(box, 300, 300));
   await page.waitForTimeout(300);
   const painted = await canvasPixels(page);

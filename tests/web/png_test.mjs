@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
 
 if (process.argv.length !== 6) {
   console.error('usage: node png_test.mjs WEB_DIR ULPA_SIM ULPA_CONVERT WORK_DIR');
@@ -82,9 +82,7 @@ try {
 
   // Paint a cell, leave the arrow's tip on its top-left pixel, and take the PNG.
   const box = await page.evaluate(() => ulpaPage.pictureBox());
-  await page.mouse.move(...screenPoint(box, 205, 305));
-  await page.mouse.down();
-  await page.mouse.up();
+  await clickScreen(page, box, 205, 305);
   await page.mouse.move(...screenPoint(box, 200, 300));
   await page.waitForTimeout(300);
   const png = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);

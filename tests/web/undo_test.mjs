@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { screenPoint, servedPage, settledDump as canvasDump, started } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, settledDump as canvasDump, started } from './chromium.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node undo_test.mjs WEB_DIR ULPA_SIM WORK_DIR');
@@ -23,11 +23,7 @@ mkdirSync(workDir, { recursive: true });
 
 const at = (dump, x, y) => dump[y * 640 + x];
 
-async function click(page, box, x, y) {
-  await page.mouse.move(...screenPoint(box, x, y));
-  await page.mouse.down();
-  await page.mouse.up();
-}
+const click = clickScreen;
 
 async function saveSession(page) {
   const download = page.waitForEvent('download', { timeout: 10000 });
