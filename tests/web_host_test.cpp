@@ -5,13 +5,16 @@
 
 #include <deque>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "editor/record.h"
 #include "editor/state.h"
 #include "machine/machine.h"
 #include "hosts/web/web_host.h"
 #include "runtime/program.h"
+#include "session/session.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -49,6 +52,8 @@ public:
         downloads.push_back({std::string(name), std::string(bytes.begin(), bytes.end())});
     }
     void beep() override { log += "beep "; }
+    void show_title(std::string_view title) override { told.push_back("title " + std::string(title)); }
+    void saved(std::string_view notice) override { told.push_back("notice " + std::string(notice)); }
 
     struct ScriptOver {};
     struct Download {
@@ -60,6 +65,7 @@ public:
     std::deque<std::function<void()>> turns;
     bool script = false;  // a wait with no turn left ends the run
     std::vector<Download> downloads;
+    std::vector<std::string> told;  // the session's titles and notices, in turn
 };
 
 struct Rig {
@@ -375,6 +381,40 @@ TEST(WebHost, TheEditorRunsAsOnTheSimulator) {
         }
     EXPECT_EQ(r.pc.adapter().at(105, 105), 4);
     EXPECT_EQ(r.pc.adapter().at(115, 105), 4);
+}
+
+// The page shows the session: its title when the display opens and each
+// time it changes, and the notice of a save, in the session's words, after
+// the download it tells of.
+TEST(WebHost, ThePageShowsTheSessionsTitleAndNotice) {
+    Rig r;
+    r.pc.set_video_mode(machine::kTextMode);
+    r.page.script = true;
+    session::Session session("ulpa", editor::record);
+    session.edit_download("cat.bas");
+    r.host.use_session(&session);
+    auto turn = [&r](std::function<void()> f) { r.page.turns.push_back(std::move(f)); };
+    auto at = [&](int x, int y, std::uint16_t b) { turn([&r, x, y, b] { r.host.mouse({x, y, b}); }); };
+    at(105, 105, 1);
+    at(105, 105, 0);
+    turn([&r] { r.host.key({'s', 31}); });
+    turn([&r] { r.host.key({'5', 6}); });
+    turn([&r] { r.host.key({13, 28}); });
+    at(300, 300, 0);
+    turn([&r] { r.host.key({27, 1}); });
+    editor::Start start;
+    start.save_file = "cat.bas";
+    ASSERT_EQ(editor::run(r.pc, start), 0);
+    ASSERT_EQ(r.page.downloads.size(), 1u);
+    std::vector<std::string> told;
+    for (const std::string& t : r.page.told)
+        told.push_back(std::regex_replace(t, std::regex("[0-2][0-9]:[0-5][0-9]"), "HH:MM"));
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "title cat.bas \u2014 ulpa", "title *cat.bas \u2014 ulpa",
+                        "title cat.bas \u2014 saved HH:MM \u2014 ulpa",
+                        "notice Saved cat.bas (" + std::to_string(r.page.downloads[0].bytes.size()) +
+                            " bytes) to the browser's downloads at HH:MM."}));
+    EXPECT_FALSE(session.differs());
 }
 
 }  // namespace
