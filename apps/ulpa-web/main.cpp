@@ -64,7 +64,11 @@ struct PageState {
     // What the page asked of the running editor, which ends it to start again.
     bool open_requested = false;
     bool restart_requested = false;
-    bool undo_wanted = false;
+
+    // The page's option controls: each names its option as the table does,
+    // in this buffer (UTF-8, NUL-ended), and those that are on.
+    char option_name[64] = {};
+    std::array<bool, session::kOptionCount> options_on{};
 
     // The run going on (none between the end and a new start), its session,
     // and the recording of it or of the last one.
@@ -180,14 +184,47 @@ EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     if (p.running) p.running->quit();
 }
 
-// The page's Undo box: the editor takes it as it starts, so a running one is
-// started again at once, with the picture it started with.
-EMSCRIPTEN_KEEPALIVE void ulpa_web_set_undo(int on) {
+// --- the page's option controls ---------------------------------------------
+
+namespace {
+
+// The row of the option the page has named, if it is one the page's
+// controls set: a row of the page's without a value, which a box turns on.
+const session::OptionRow* named_option() {
+    const std::string_view name(the_page.option_name);
+    for (const session::OptionRow& row : session::option_table())
+        if (name == row.name && session::takes(row.programs, session::Program::Page) && row.argument.empty())
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+EMSCRIPTEN_KEEPALIVE char* ulpa_web_option_name() { return the_page.option_name; }
+EMSCRIPTEN_KEEPALIVE int ulpa_web_option_name_size() { return static_cast<int>(sizeof the_page.option_name); }
+
+// The named option's help line, as the command lines' help gives it: the
+// description of the control that sets it. Empty for no such option.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_option_help() {
+    static std::string help;
+    const session::OptionRow* row = named_option();
+    help = row ? std::string(row->help) : std::string();
+    return help.c_str();
+}
+
+// The named option on or off. The editor takes its options as it starts, so
+// a running one is started again at once, with the picture it started with.
+// False, and nothing changed, for an option the page cannot set.
+EMSCRIPTEN_KEEPALIVE int ulpa_web_set_option(int on) {
     PageState& p = the_page;
-    p.undo_wanted = on != 0;
-    if (!p.running) return;
-    p.restart_requested = true;
-    p.running->quit();
+    const session::OptionRow* row = named_option();
+    if (!row) return 0;
+    p.options_on[static_cast<std::size_t>(row->id)] = on != 0;
+    if (p.running) {
+        p.restart_requested = true;
+        p.running->quit();
+    }
+    return 1;
 }
 
 }  // extern "C"
@@ -198,19 +235,27 @@ int main() {
     PageState& p = the_page;
     static web::BrowserPage page;
     // Black and ulpa.bas until the page opens a picture; that one then starts
-    // every later run too. The page's controls set what the options set.
-    session::Options options;
+    // every later run too.
+    std::optional<session::PictureFile> picture_file;
     std::optional<picture::Canvas> opened;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
         if (p.open_requested) {
-            options.picture = session::PictureFile{p.checked_name};
+            picture_file = session::PictureFile{p.checked_name};
             opened = p.checked.colours;
             p.open_requested = false;
             p.checked_ready = false;
         }
-        options.undo = p.undo_wanted;
+        // The options as a command line with the controls that are on would
+        // give them, each through its row of the table.
+        session::Options options;
+        options.picture = picture_file;
+        for (const session::OptionRow& row : session::option_table()) {
+            if (!p.options_on[static_cast<std::size_t>(row.id)]) continue;
+            std::string refused;
+            session::give_option(options, row, "", session::Options::kOnCommandLine, row.name, refused);
+        }
         const editor::Start start = session::editor_start(options, opened);
         web::take_undo_keys(start.undo);
         auto host = std::make_unique<web::WebHost>(page);
@@ -226,8 +271,8 @@ int main() {
         p.running = host.get();
         const int code = editor::run(*pc, start);
         p.running = nullptr;
-        // An opened picture, or the Undo box, ends the editor only to start
-        // it again at once.
+        // An opened picture, or an option's control, ends the editor only to
+        // start it again at once.
         const bool again = p.open_requested || p.restart_requested;
         p.restart_requested = false;
         if (!again) web::report_end(code, host->transcript());

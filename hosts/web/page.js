@@ -526,6 +526,19 @@ var ulpaPage = (function () {
     if (e.dataTransfer.files.length) openPicture(e.dataTransfer.files[0]);
   });
 
+  // The page's boxes are options of the command lines, each named in its
+  // data-option as the table of options names it; the program takes a box's
+  // change through the option's row, and the box is described by its help.
+  function withOption(box, call, argument) {
+    stringToUTF8(box.getAttribute('data-option'), _ulpa_web_option_name(), _ulpa_web_option_name_size());
+    return call(argument);
+  }
+  function describeOption(box) {
+    var help = UTF8ToString(withOption(box, _ulpa_web_option_help));
+    box.setAttribute('aria-description', help);
+    box.parentElement.title = help + '. Changing this starts the editor again.';
+  }
+
   // Undo (Ctrl+Z): the editor's --undo. The editor takes it as it starts, so
   // a change starts it again, with the picture it started with, after asking
   // when the picture has changes not yet downloaded.
@@ -538,7 +551,7 @@ var ulpaPage = (function () {
       if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
       return;
     }
-    _ulpa_web_set_undo(undoBox.checked ? 1 : 0);
+    withOption(undoBox, _ulpa_web_set_option, undoBox.checked ? 1 : 0);
     showControls();
     // Beside the picture the box lies far down the column: bring the
     // controls it changed back into view.
@@ -619,7 +632,10 @@ var ulpaPage = (function () {
 
   return {
     started: function () {
-      if (!stats.startedAt) stats.startedAt = performance.now();
+      if (!stats.startedAt) {
+        stats.startedAt = performance.now();
+        describeOption(undoBox);
+      }
       running = true;
       // A fresh machine: its mouse at the corner, no button down, no question.
       last = { x: -1, y: -1, buttons: -1 };

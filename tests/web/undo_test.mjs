@@ -1,4 +1,5 @@
-// The page's "Undo (Ctrl+Z)" box, in headless Chromium: off at first, when
+// The page's "Undo (Ctrl+Z)" box, in headless Chromium: the option --undo,
+// described by its help line; off at first, when
 // Ctrl+Z changes nothing; checked, the editor starts again (after asking, as
 // the picture has changes) and Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo;
 // a refused question leaves the box and the picture as they were. Each
@@ -55,6 +56,14 @@ try {
   await started(page);
   let box = await page.evaluate(() => ulpaPage.pictureBox());
   check(!(await page.locator('#undo').isChecked()), 'the box is off when the page loads');
+  // The box is the option --undo: described by its help line, word for word
+  // as ulpa-sim --help gives it.
+  const help = spawnSync(simBinary, ['--help']).stdout.toString();
+  const line = help.match(/^  --undo +([^\n]*(?:\n {6,}[^\n]*)*)/m);
+  const words = line ? line[1].replace(/\s+/g, ' ').trim() : '(no --undo in the help)';
+  const described = await page.locator('#undo').getAttribute('aria-description');
+  check(described === words && (await page.locator('#undo-option').getAttribute('title')).startsWith(words),
+        `the box is described by the option's help line ("${described}")`);
 
   // Without undo: Ctrl+Z is nothing to the editor.
   await click(page, box, 165, 20);    // colour 4
