@@ -634,7 +634,8 @@ var ulpaPage = (function () {
     started: function () {
       if (!stats.startedAt) {
         stats.startedAt = performance.now();
-        describeOption(undoBox);
+        var boxes = document.querySelectorAll('input[data-option]');
+        for (var i = 0; i < boxes.length; i++) describeOption(boxes[i]);
       }
       running = true;
       // A fresh machine: its mouse at the corner, no button down, no question.
