@@ -36,7 +36,7 @@ namespace {
 
 using namespace ulpa;
 
-// The screenshot, made once: random cells below the palette bar.
+// The screenshot, made once: random cells below the palette bar and its strip.
 const std::string& screenshot() {
     static const std::string path = [] {
         std::string p = (std::filesystem::temp_directory_path() / "ulpa-bench-shot.png").string();
@@ -47,6 +47,7 @@ const std::string& screenshot() {
             runtime::set_screen_mode();
             std::mt19937 random(1);
             for (int i = 0; i < 16; ++i) runtime::fill_rectangle(40 * i, 0, 40 * i + 39, 39, i);
+            runtime::fill_rectangle(0, 0, 639, 5, 15);  // the colour strip, by which the bar is known too
             for (int r = 0; r < 44; ++r)
                 for (int c = 0; c < 64; ++c)
                     runtime::fill_rectangle(10 * c, 40 + 10 * r, 10 * c + 9, 49 + 10 * r, static_cast<int>(random() % 16));

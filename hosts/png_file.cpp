@@ -263,10 +263,17 @@ public:
         out_.height = height;
         image_.emplace(width, height, options_);
         out_.layout = image_->layout();
-        return out_.layout != picture::ImageLayout::WrongSize && out_.layout != picture::ImageLayout::TooLarge;
+        return image_->taken();
     }
     void row(const std::uint8_t* rgba) override { image_->add_row(rgba); }
-    picture::Canvas cells() const { return image_->cells(); }
+    // The cells, once every row has come; false when the rows have told that
+    // the image is not taken after all (a 640 x 480 image without the bar).
+    bool finish() {
+        out_.layout = image_->layout();
+        if (!image_->taken()) return false;
+        out_.cells = image_->cells();
+        return true;
+    }
 
 private:
     picture::ImageOptions options_;
@@ -361,9 +368,19 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
 
 bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error) {
     CellsTaker taker(options, out);
-    if (!read_png(path, taker, error)) return false;
-    out.cells = taker.cells();
-    return true;
+    return read_png(path, taker, error) && taker.finish();
+}
+
+std::string size_not_taken(const PngCells& image) {
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels";
+    // Said apart, since the size is one that is taken: a photo of the
+    // screen's size is not a screenshot.
+    const std::string screen = picture::layout_of(image.width, image.height, false) == picture::ImageLayout::ScreenSized
+                                   ? " but no screenshot of the editor (its top 40 rows are not the palette bar)"
+                                   : "";
+    return "the image is " + size + screen +
+           "; taken are 64 x 44, a whole multiple of it (128 x 88, 640 x 440, ...) and 640 x 480 (a screenshot of "
+           "the editor)";
 }
 
 }  // namespace ulpa::hosts

@@ -62,12 +62,17 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error);
 // The cells of the PNG at `path`, taken row by row as it is decoded
 // (picture/from_image.h). False with `error` for a file that cannot be read;
 // false with `error` empty when the image's size is not taken (`layout`
-// WrongSize, the size in `width` and `height`).
+// WrongSize, the size in `width` and `height`), which for 640 x 480 its top
+// rows tell.
 struct PngCells {
     picture::Canvas cells{};
     picture::ImageLayout layout = picture::ImageLayout::WrongSize;
     int width = 0, height = 0;
 };
 bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error);
+
+// Why the image of `image`'s size was not taken, for a message after its
+// file's name: "the image is 100 x 100 pixels; taken are 64 x 44, ...".
+std::string size_not_taken(const PngCells& image);
 
 }  // namespace ulpa::hosts

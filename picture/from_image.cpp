@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kCells = kColumns * kRows;
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
+// The palette bar above the canvas as the editor draws it: the colour strip
+// in the current colour across its first rows, then the sixteen swatches
+// side by side, colour 0 at the left.
+constexpr int kStripRows = 6;
+constexpr int kSwatchWidth = kScreenWidth / 16;
+constexpr std::uint32_t kSwatchPixels = kSwatchWidth * (kCanvasTop - kStripRows);
+constexpr std::uint32_t kStripPixels = kScreenWidth * kStripRows;
 
 struct Linear {
     float r = 0, g = 0, b = 0;
@@ -153,7 +160,7 @@ int nearest_colour(std::uint32_t rgb) { return opaque_index(rgb & 0xFFFFFF); }
 ImageLayout layout_of(int width, int height, bool fit) {
     if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return ImageLayout::TooLarge;
     if (width % kColumns == 0 && height % kRows == 0 && width / kColumns == height / kRows) return ImageLayout::Cells;
-    if (width == kScreenWidth && height == kScreenHeight) return ImageLayout::Screen;
+    if (width == kScreenWidth && height == kScreenHeight) return ImageLayout::ScreenSized;
     return fit ? ImageLayout::Fitted : ImageLayout::WrongSize;
 }
 
@@ -161,6 +168,12 @@ struct ImageCells::Sums {
     // Cells and Screen: pixels a cell side, and the image row of cell row 0.
     int per_cell = 1;
     int top = 0;
+    // ScreenSized: how many pixels of each swatch have its own colour, how
+    // many of the strip have each of the sixteen, and whether any pixel of
+    // the bar's rows is none of them.
+    std::array<std::uint32_t, 16> swatch_own{};
+    std::array<std::uint32_t, 16> strip{};
+    bool foreign = false;
     // Without dithering: how many pixels of each cell have each colour.
     std::vector<std::array<std::uint32_t, 16>> counts;
     // With dithering, or fitted: the sum of the cell's pixels in linear
@@ -197,28 +210,44 @@ struct ImageCells::Sums {
 ImageCells::ImageCells(int width, int height, ImageOptions options)
     : width_(width), height_(height), options_(options), layout_(layout_of(width, height, options.fit)),
       sums_(std::make_unique<Sums>()) {
+    take_layout(layout_);
+}
+
+ImageCells::~ImageCells() = default;
+
+// What the sums hold for `layout`, from nothing.
+void ImageCells::take_layout(ImageLayout layout) {
+    layout_ = layout;
     Sums& s = *sums_;
-    switch (layout_) {
+    s.counts.clear();
+    s.sums.clear();
+    s.columns.clear();
+    switch (layout) {
     case ImageLayout::Cells:
     case ImageLayout::Screen:
-        if (layout_ == ImageLayout::Screen) {
+        if (layout == ImageLayout::Screen) {
             s.per_cell = kCellSize;
             s.top = kCanvasTop;
         } else {
-            s.per_cell = width / kColumns;
+            s.per_cell = width_ / kColumns;
         }
-        if (options.dither)
+        if (options_.dither)
             s.sums.resize(kCells);
         else
             s.counts.resize(kCells);
         break;
+    case ImageLayout::ScreenSized:
+        // Until the bar's rows tell, the image is summed as if fitted too:
+        // when they show no bar, the sums go on from there.
+        if (!options_.fit) break;
+        [[fallthrough]];
     case ImageLayout::Fitted: {
         s.sums.resize(kCells);
-        s.scale = std::min(static_cast<double>(kColumns) / width, static_cast<double>(kRows) / height);
-        s.left = (kColumns - width * s.scale) / 2;
-        s.top_offset = (kRows - height * s.scale) / 2;
-        s.columns.resize(static_cast<std::size_t>(width));
-        for (int x = 0; x < width; ++x) shares_of(s.left + x * s.scale, s.scale, kColumns, s.columns[static_cast<std::size_t>(x)]);
+        s.scale = std::min(static_cast<double>(kColumns) / width_, static_cast<double>(kRows) / height_);
+        s.left = (kColumns - width_ * s.scale) / 2;
+        s.top_offset = (kRows - height_ * s.scale) / 2;
+        s.columns.resize(static_cast<std::size_t>(width_));
+        for (int x = 0; x < width_; ++x) shares_of(s.left + x * s.scale, s.scale, kColumns, s.columns[static_cast<std::size_t>(x)]);
         break;
     }
     case ImageLayout::WrongSize:
@@ -227,7 +256,48 @@ ImageCells::ImageCells(int width, int height, ImageOptions options)
     }
 }
 
-ImageCells::~ImageCells() = default;
+void ImageCells::look_for_bar(int y, const std::uint8_t* rgba) {
+    Sums& s = *sums_;
+    for (int x = 0; x < kScreenWidth && !s.foreign; ++x, rgba += 4) {
+        const std::uint32_t rgb = static_cast<std::uint32_t>(rgba[0]) << 16 | static_cast<std::uint32_t>(rgba[1]) << 8 | rgba[2];
+        if (rgba[3] != 255) {
+            s.foreign = true;
+        } else if (y < kStripRows) {
+            const auto* at = std::find(kColours.begin(), kColours.end(), rgb);
+            if (at == kColours.end()) s.foreign = true;
+            else ++s.strip[static_cast<std::size_t>(at - kColours.begin())];
+        } else {
+            const std::size_t swatch = static_cast<std::size_t>(x / kSwatchWidth);
+            if (rgb == kColours[swatch]) ++s.swatch_own[swatch];
+            else if (std::find(kColours.begin(), kColours.end(), rgb) == kColours.end()) s.foreign = true;
+        }
+    }
+    if (y != kCanvasTop - 1) return;
+    // The bar's last row: the image is a screenshot or another image of this size.
+    bool bar = !s.foreign && *std::max_element(s.strip.begin(), s.strip.end()) * 4 >= kStripPixels;
+    for (const std::uint32_t own : s.swatch_own) bar = bar && own * 2 >= kSwatchPixels;
+    if (bar)
+        take_layout(ImageLayout::Screen);
+    else
+        layout_ = options_.fit ? ImageLayout::Fitted : ImageLayout::WrongSize;
+}
+
+void ImageCells::add_fitted_row(int y, const std::uint8_t* rgba) {
+    Sums& s = *sums_;
+    shares_of(s.top_offset + y * s.scale, s.scale, kRows, s.row);
+    for (int x = 0; x < width_; ++x) {
+        const Linear v = over_black(rgba + static_cast<std::size_t>(x) * 4);
+        for (const Share& across : s.columns[static_cast<std::size_t>(x)]) {
+            for (const Share& down : s.row) {
+                const float w = across.weight * down.weight;
+                Linear& sum = s.sums[static_cast<std::size_t>(down.cell * kColumns + across.cell)];
+                sum.r += v.r * w;
+                sum.g += v.g * w;
+                sum.b += v.b * w;
+            }
+        }
+    }
+}
 
 void ImageCells::add_row(const std::uint8_t* rgba) {
     if (next_row_ >= height_) return;
@@ -277,22 +347,13 @@ void ImageCells::add_row(const std::uint8_t* rgba) {
         }
         return;
     }
-    case ImageLayout::Fitted: {
-        shares_of(s.top_offset + y * s.scale, s.scale, kRows, s.row);
-        for (int x = 0; x < width_; ++x) {
-            const Linear v = over_black(rgba + static_cast<std::size_t>(x) * 4);
-            for (const Share& across : s.columns[static_cast<std::size_t>(x)]) {
-                for (const Share& down : s.row) {
-                    const float w = across.weight * down.weight;
-                    Linear& sum = s.sums[static_cast<std::size_t>(down.cell * kColumns + across.cell)];
-                    sum.r += v.r * w;
-                    sum.g += v.g * w;
-                    sum.b += v.b * w;
-                }
-            }
-        }
+    case ImageLayout::ScreenSized:
+        if (options_.fit) add_fitted_row(y, rgba);
+        look_for_bar(y, rgba);
         return;
-    }
+    case ImageLayout::Fitted:
+        add_fitted_row(y, rgba);
+        return;
     case ImageLayout::WrongSize:
     case ImageLayout::TooLarge:
         return;
@@ -313,7 +374,7 @@ Canvas ImageCells::cells() const {
     }
     if (s.sums.empty()) return Canvas{};
     std::vector<Linear> mean = s.sums;
-    if (layout_ != ImageLayout::Fitted) {
+    if (layout_ == ImageLayout::Cells || layout_ == ImageLayout::Screen) {
         // A fitted cell's weights add up to its area, 1; these are pixels.
         const float area = static_cast<float>(s.per_cell * s.per_cell);
         for (Linear& m : mean) m = {m.r / area, m.g / area, m.b / area};
@@ -325,10 +386,12 @@ bool cells_from_image(int width, int height, std::span<const std::uint8_t> rgba,
                       Canvas& cells, ImageLayout& layout) {
     ImageCells image(width, height, options);
     layout = image.layout();
-    if (layout == ImageLayout::WrongSize || layout == ImageLayout::TooLarge) return false;
+    if (!image.taken()) return false;
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     if (rgba.size() < row * static_cast<std::size_t>(height)) return false;
-    for (int y = 0; y < height; ++y) image.add_row(rgba.data() + row * static_cast<std::size_t>(y));
+    for (int y = 0; y < height && image.taken(); ++y) image.add_row(rgba.data() + row * static_cast<std::size_t>(y));
+    layout = image.layout();
+    if (!image.taken()) return false;
     cells = image.cells();
     return true;
 }

@@ -7,8 +7,14 @@
 //   - 64 x 44 pixels, or k times that on both sides: cell (c, r) is the block
 //     of k x k pixels at (k c, k r), and takes the colour most of its pixels
 //     have (ties to the lower index);
-//   - 640 x 480, a screenshot of the editor: the canvas below the palette bar,
-//     10 x 10 pixels a cell, by the same rule;
+//   - 640 x 480 with the editor's palette bar along its top 40 rows, a
+//     screenshot of the editor: the canvas below the bar, 10 x 10 pixels a
+//     cell, by the same rule. The bar is there when every pixel of those rows
+//     is one of the sixteen colours exactly, each of the sixteen swatches is
+//     at least half its own colour, and the colour strip above them at least
+//     a quarter one colour: what the arrow, or the save question's line over
+//     the strip and the first swatches, leaves of a real one. A 640 x 480
+//     image without the bar, a photo say, is any other size;
 //   - any other size only when fitting is asked for: the image is scaled to
 //     the largest size that fits 64 x 44 cells with its aspect kept, centred,
 //     each cell the area-weighted mean of what it covers (in linear light),
@@ -44,11 +50,12 @@ namespace ulpa::picture {
 constexpr int kLargestSide = 4096;
 
 enum class ImageLayout {
-    Cells,     // 64 x 44 or a whole multiple of it
-    Screen,    // 640 x 480
-    Fitted,    // another size, scaled to fit
-    WrongSize, // another size, and fitting was not asked for
-    TooLarge,  // a side beyond kLargestSide, or an empty image
+    Cells,        // 64 x 44 or a whole multiple of it
+    Screen,       // 640 x 480 with the palette bar: a screenshot of the editor
+    Fitted,       // another size, scaled to fit
+    WrongSize,    // another size, and fitting was not asked for
+    TooLarge,     // a side beyond kLargestSide, or an empty image
+    ScreenSized,  // 640 x 480 until its top 40 rows have come: then Screen, or as another size
 };
 
 struct ImageOptions {
@@ -56,6 +63,8 @@ struct ImageOptions {
     bool dither = false;  // error diffusion
 };
 
+// The layout by the size alone: ScreenSized for 640 x 480, which only its
+// top rows can tell.
 ImageLayout layout_of(int width, int height, bool fit);
 
 // An image taken row by row, top first, so that neither side has to hold it
@@ -67,15 +76,24 @@ public:
     ImageCells(const ImageCells&) = delete;
     ImageCells& operator=(const ImageCells&) = delete;
 
+    // The layout as the rows so far tell it: for a 640 x 480 image,
+    // ScreenSized until its 40th row has come, then Screen, Fitted or
+    // WrongSize.
     ImageLayout layout() const { return layout_; }
-    // The next row: width pixels of R, G, B and A. Only for a layout that
-    // takes the image (Cells, Screen, Fitted); rows past the last are ignored.
+    // Whether the image is taken, as far as the rows so far tell.
+    bool taken() const { return layout_ != ImageLayout::WrongSize && layout_ != ImageLayout::TooLarge; }
+    // The next row: width pixels of R, G, B and A. Ignored for a layout that
+    // does not take the image, and past the last row.
     void add_row(const std::uint8_t* rgba);
-    // The cells of the rows given; rows not given count as black.
+    // The cells of the rows given; rows not given count as black (so that a
+    // 640 x 480 image given fewer than 40 rows has no palette bar).
     Canvas cells() const;
 
 private:
     struct Sums;
+    void take_layout(ImageLayout layout);
+    void add_fitted_row(int y, const std::uint8_t* rgba);
+    void look_for_bar(int y, const std::uint8_t* rgba);
     int width_, height_;
     ImageOptions options_;
     ImageLayout layout_;

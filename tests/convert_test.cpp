@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,7 +183,7 @@ TEST(ConvertLayout, SizesTakenAndRefused) {
     const Case cases[] = {
         {64, 44, false, ImageLayout::Cells},      {128, 88, false, ImageLayout::Cells},
         {640, 440, false, ImageLayout::Cells},    {4096, 2816, false, ImageLayout::Cells},
-        {640, 480, false, ImageLayout::Screen},   {640, 480, true, ImageLayout::Screen},
+        {640, 480, false, ImageLayout::ScreenSized}, {640, 480, true, ImageLayout::ScreenSized},
         {128, 44, false, ImageLayout::WrongSize}, {100, 100, false, ImageLayout::WrongSize},
         {63, 44, false, ImageLayout::WrongSize},  {100, 100, true, ImageLayout::Fitted},
         {1, 1, true, ImageLayout::Fitted},        {4097, 10, true, ImageLayout::TooLarge},
@@ -224,13 +225,119 @@ TEST(ConvertCells, TransparentPixelsAreColourZero) {
     EXPECT_EQ(cell(cells, 40, 30), 0);
 }
 
-TEST(ConvertCells, AScreenshotGivesTheCanvasBelowThePaletteBar) {
-    const Canvas cells = random_cells(7);
-    TestImage screen(640, 480, opaque(9));  // the bar's rows are not the picture
+// The editor's screen as a shot shows it: the colour strip in `strip`, the
+// sixteen swatches below it, and the canvas of `cells`.
+TestImage shot_of(const Canvas& cells, int strip = 15) {
+    TestImage screen(640, 480);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 640; ++x) screen.set(x, y, opaque(y < 6 ? strip : x / 40));
     for (int r = 0; r < 44; ++r)
         for (int c = 0; c < 64; ++c) screen.fill_cell(c, r, 10, opaque(cell(cells, c, r)), 40);
-    EXPECT_EQ(convert(screen, {}, ImageLayout::Screen), cells);
-    EXPECT_EQ(convert(screen, {.fit = false, .dither = true}, ImageLayout::Screen), cells);
+    return screen;
+}
+
+// `image` fitted as the same image at twice its size is, a size that is
+// never a screenshot: what fitting makes of every row of it.
+Canvas fitted_at_twice(const TestImage& image) {
+    TestImage twice(image.width * 2, image.height * 2);
+    for (int y = 0; y < twice.height; ++y)
+        std::copy_n(&image.rgba[static_cast<std::size_t>(y / 2 * image.width) * 4], image.width * 4,
+                    &twice.rgba[static_cast<std::size_t>(y * twice.width) * 4]);
+    for (int y = 0; y < twice.height; ++y)
+        for (int x = twice.width - 1; x >= 0; --x)
+            std::copy_n(&twice.rgba[static_cast<std::size_t>(y * twice.width + x / 2) * 4], 4,
+                        &twice.rgba[static_cast<std::size_t>(y * twice.width + x) * 4]);
+    return convert(twice, {.fit = true}, ImageLayout::Fitted);
+}
+
+// A 640 x 480 image is a screenshot by its palette bar, not by its size: a
+// real one gives its canvas with or without --fit, what the arrow or the save
+// question covers of the bar notwithstanding; any other is another size,
+// refused without --fit and fitted whole with it, its top rows too.
+TEST(ConvertCells, A640By480ImageIsAScreenshotOnlyWithThePaletteBar) {
+    const Canvas cells = random_cells(7);
+    std::mt19937 random(12);
+    const std::function<void(TestImage&)> untouched = [](TestImage&) {};
+    struct Case {
+        const char* what;
+        std::function<void(TestImage&)> change;
+        bool shot;
+    };
+    const Case cases[] = {
+        {"a screenshot", untouched, true},
+        {"the arrow on a swatch", [](TestImage& i) {
+             for (int y = 10; y < 26; ++y)
+                 for (int x = 300; x < 310; ++x) i.set(x, y, opaque((x + y) % 2 ? 15 : 0));
+         }, true},
+        {"the save question over the strip and the first swatches", [](TestImage& i) {
+             for (int y = 0; y < 16; ++y)
+                 for (int x = 0; x < 320; ++x) i.set(x, y, opaque(x % 3 ? 0 : 15));
+         }, true},
+        {"a swatch in another colour", [](TestImage& i) {
+             for (int y = 6; y < 40; ++y)
+                 for (int x = 360; x < 400; ++x) i.set(x, y, opaque(12));
+         }, false},
+        {"two swatches changed places", [](TestImage& i) {
+             for (int y = 6; y < 40; ++y)
+                 for (int x = 120; x < 200; ++x) i.set(x, y, opaque(x < 160 ? 4 : 3));
+         }, false},
+        {"the bar a level off its colours", [](TestImage& i) {
+             for (int y = 0; y < 40; ++y)
+                 for (int x = 0; x < 640; ++x) i.rgba[static_cast<std::size_t>(y * 640 + x) * 4 + 2] ^= 1;
+         }, false},
+        {"the bar not wholly opaque", [](TestImage& i) {
+             for (int y = 0; y < 40; ++y)
+                 for (int x = 0; x < 640; ++x) i.rgba[static_cast<std::size_t>(y * 640 + x) * 4 + 3] = 254;
+         }, false},
+        {"the swatches up to the top, no strip", [](TestImage& i) {
+             for (int y = 0; y < 6; ++y)
+                 for (int x = 0; x < 640; ++x) i.set(x, y, opaque(x / 40));
+         }, false},
+        {"a photo", [&random](TestImage& i) {
+             for (int y = 0; y < 480; ++y)
+                 for (int x = 0; x < 640; ++x) i.set(x, y, 0xFF000000 | (random() & 0xFFFFFF));
+         }, false},
+        {"a photo in the sixteen colours, another colour on top", [](TestImage& i) {
+             for (int y = 0; y < 480; ++y)
+                 for (int x = 0; x < 640; ++x) i.set(x, y, opaque(y < 40 ? 12 : 1));
+         }, false},
+    };
+    for (const Case& c : cases) {
+        TestImage image = shot_of(cells);
+        c.change(image);
+        for (const bool fit : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fit ? ", with --fit" : ""));
+            const ImageLayout expected = c.shot ? ImageLayout::Screen : fit ? ImageLayout::Fitted : ImageLayout::WrongSize;
+            const Canvas got = convert(image, {.fit = fit}, expected);
+            if (c.shot) {
+                EXPECT_EQ(got, cells);
+            } else if (fit) {
+                EXPECT_EQ(got, fitted_at_twice(image));
+            }
+            // Given row by row, the image is judged the same way at its 40th row.
+            picture::ImageCells rows(640, 480, {.fit = fit});
+            for (int y = 0; y < 480; ++y) {
+                EXPECT_EQ(rows.layout(), y < 40 ? ImageLayout::ScreenSized : expected) << "before row " << y;
+                rows.add_row(&image.rgba[static_cast<std::size_t>(y * 640) * 4]);
+            }
+            if (rows.taken()) {
+                EXPECT_EQ(rows.cells(), got);
+            }
+        }
+    }
+    // Fitted whole: a band of light red along the top 40 of 480 rows covers
+    // 3 2/3 of the 44 cell rows, across the 58 2/3 columns in the middle.
+    TestImage banded(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) banded.set(x, y, opaque(y < 40 ? 12 : 1));
+    const Canvas fitted = convert(banded, {.fit = true}, ImageLayout::Fitted);
+    for (int r = 0; r < 44; ++r)
+        for (int c = 0; c < 64; ++c)
+            if (r != 3 && c != 2 && c != 61) {
+                ASSERT_EQ(cell(fitted, c, r), c < 2 || c > 61 ? 0 : r < 3 ? 12 : 1) << c << ", " << r;
+            }
+    // A dithered screenshot is its canvas too.
+    EXPECT_EQ(convert(shot_of(cells, 4), {.fit = false, .dither = true}, ImageLayout::Screen), cells);
 }
 
 TEST(ConvertCells, FittingScalesWithTheAspectKeptAndBlackAround) {
@@ -330,14 +437,18 @@ TEST(CellsPng, IndexedInTheScreensColoursOnePixelOrABlockACell) {
 // --- ulpa-convert as a user runs it ------------------------------------------------
 
 // A picture painted in the editor through ulpa-sim and saved with `size`; the
-// arrow rests on the palette bar, where it is no part of a shot's canvas.
-std::string painting_script(const std::string& size, const std::string& shot = "") {
+// arrow rests on the palette bar, where it is no part of a shot's canvas. The
+// shot is taken before the save, or while the save's question and its answer
+// are over the bar.
+std::string painting_script(const std::string& size, const std::string& shot = "", bool at_question = false) {
     std::string s;
     for (int k = 0; k < 40; ++k) s += paint_at(k % 16, (k * 149) % 640, 40 + (k * 97) % 440);
     s += paint_at(13, 0, 40) + paint_at(5, 639, 40) + paint_at(11, 0, 479) + paint_at(14, 639, 479);
     s += "mouse 300 10\npass 2\n";
-    if (!shot.empty()) s += "shot " + shot + "\n";
-    s += "key s\npass\ntype " + size + "\nkey Enter\npass 2\nkey Esc\npass\n";
+    if (!shot.empty() && !at_question) s += "shot " + shot + "\n";
+    s += "key s\npass\ntype " + size + "\n";
+    if (!shot.empty() && at_question) s += "pass\nshot " + shot + "\n";
+    s += "key Enter\npass 2\nkey Esc\npass\n";
     return s;
 }
 
@@ -377,12 +488,14 @@ TEST(ConvertCli, RoundTripsGiveTheSameBytes) {
 
 TEST(ConvertCli, AShotOfTheEditorGivesItsOwnExport) {
     TempDir dir;
-    for (const char* size : {"10", "3"}) {
-        Command sim = run_sim_binary("script.txt", painting_script(size, "shot.png"));
-        ASSERT_EQ(sim.exit_code, 0) << sim.err;
-        Command c = run_convert(std::string("--size ") + size + " shot.png shot.bas");
-        ASSERT_EQ(c.exit_code, 0) << c.err;
-        EXPECT_EQ(read_file("shot.bas"), read_file("ulpa.bas")) << size;
+    for (const bool at_question : {false, true}) {
+        for (const char* size : {"10", "3"}) {
+            Command sim = run_sim_binary("script.txt", painting_script(size, "shot.png", at_question));
+            ASSERT_EQ(sim.exit_code, 0) << sim.err;
+            Command c = run_convert(std::string("--size ") + size + " shot.png shot.bas");
+            ASSERT_EQ(c.exit_code, 0) << c.err;
+            EXPECT_EQ(read_file("shot.bas"), read_file("ulpa.bas")) << size << (at_question ? " at the question" : "");
+        }
     }
 }
 
@@ -419,6 +532,11 @@ TEST(ConvertCli, RefusalsNameTheFileExitTwoAndLeaveTheOldOutput) {
     damaged[good.find("IDAT") + 10] ^= 0x55;
     put_file("damaged.png", damaged);
     write_test_png("square.png", TestImage(100, 100), Kind::Rgb8);
+    // Of the screen's size, its top rows light red: a screenshot's would be the bar.
+    TestImage photo_image(640, 480, 0xFF406080);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 640; ++x) photo_image.set(x, y, opaque(12));
+    write_test_png("photo.png", photo_image, Kind::Rgb8);
     // A header that claims 5000 x 44 pixels, checked before anything is decoded.
     std::string wide = good;
     wide[16] = 0, wide[17] = 0, wide[18] = 0x13, wide[19] = static_cast<char>(0x88);
@@ -440,6 +558,9 @@ TEST(ConvertCli, RefusalsNameTheFileExitTwoAndLeaveTheOldOutput) {
         {"square.png", "ulpa-convert: square.png: the image is 100 x 100 pixels; taken are 64 x 44, a whole multiple "
                        "of it (128 x 88, 640 x 440, ...) and 640 x 480 (a screenshot of the editor), or any size with "
                        "--fit\n"},
+        {"photo.png", "ulpa-convert: photo.png: the image is 640 x 480 pixels but no screenshot of the editor (its top "
+                      "40 rows are not the palette bar); taken are 64 x 44, a whole multiple of it (128 x 88, 640 x "
+                      "440, ...) and 640 x 480 (a screenshot of the editor), or any size with --fit\n"},
     };
     for (const Case& c : cases) {
         put_file("old.bas", "the old file\n");
@@ -450,10 +571,16 @@ TEST(ConvertCli, RefusalsNameTheFileExitTwoAndLeaveTheOldOutput) {
         EXPECT_EQ(read_file("old.bas"), "the old file\n") << c.in;
     }
     EXPECT_EQ(names_in("."), (std::vector<std::string>{"cut.png", "damaged.png", "dir.png", "good.png", "old.bas",
-                                                        "square.png", "text.png", "wide.png"}));
-    // --fit takes the square.
+                                                        "photo.png", "square.png", "text.png", "wide.png"}));
+    // --fit takes the square, and the photo whole.
     EXPECT_EQ(run_convert("--fit square.png old.bas").exit_code, 0);
     EXPECT_EQ(read_file("old.bas").size(), 8914u + 1);  // " 10 "
+    EXPECT_EQ(run_convert("--fit photo.png old.bas").exit_code, 0);
+    picture::PictureProgram photo;
+    picture::ReadError problem;
+    ASSERT_TRUE(picture::read_picture_program(read_file("old.bas"), photo, problem)) << problem.text();
+    EXPECT_EQ(cell(photo.colours, 30, 0), 12);  // the top rows are not cropped
+    EXPECT_EQ(cell(photo.colours, 30, 43), picture::nearest_colour(0x406080));
 
     // An output that cannot be written: named, exit 1.
     Command r = run_convert("good.png no/such/dir/out.bas");

@@ -26,10 +26,11 @@ const session::ProgramText kText{
              "the endings of IN and OUT say which way.\n"
              "\n"
              "A PNG of 64 x 44 pixels, or a whole multiple of that, is taken one cell to\n"
-             "each block of pixels, and a 640 x 480 screenshot of the editor by the\n"
-             "canvas below its palette bar: each cell the colour most of its pixels\n"
-             "have. Colours go by their value, to the nearest of the sixteen; fully\n"
-             "transparent pixels are colour 0.\n",
+             "each block of pixels, and a 640 x 480 screenshot of the editor (known by\n"
+             "the palette bar along its top) by the canvas below the bar: each cell the\n"
+             "colour most of its pixels have. Colours go by their value, to the nearest\n"
+             "of the sixteen; fully transparent pixels are colour 0. Any other image,\n"
+             "a 640 x 480 photo too, is taken with --fit.\n",
     .operands = "IN or OUT",
     .min_operands = 2,
     .max_operands = 2,
@@ -58,12 +59,7 @@ int image_to_program(const session::Options& options, const std::string& in, con
     std::string error;
     if (!hosts::read_png_cells(in, {options.fit, options.dither}, image, error)) {
         if (!error.empty()) return failure(session::kRefused, error);
-        return failure(session::kRefused,
-                       hosts::about(in, "the image is " + std::to_string(image.width) + " x " +
-                                            std::to_string(image.height) +
-                                            " pixels; taken are 64 x 44, a whole multiple of it (128 x 88, 640 x "
-                                            "440, ...) and 640 x 480 (a screenshot of the editor), or any size with "
-                                            "--fit"));
+        return failure(session::kRefused, hosts::about(in, hosts::size_not_taken(image) + ", or any size with --fit"));
     }
     const std::string program = picture::picture_program(image.cells, options.point_size);
     if (!hosts::write_whole_file(out, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()}, error))
