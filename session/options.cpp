@@ -225,8 +225,9 @@ const OptionRow kTable[] = {
      .short_name = 0,
      .argument = "N",
      .needs = "a number, such as 5 or 2.5",
-     .help = "the point size written into OUT.bas, as the editor's prompt takes it; the default draws the cells "
-             "as large as the editor shows them",
+     .help = "the point size written into OUT.bas, as the editor's prompt takes it, and warned of when it shows "
+             "little or none of the picture (0 or below, above 10); the default draws the cells as large as the "
+             "editor shows them",
      .default_value = "10",
      .programs = static_cast<unsigned>(Program::Convert),
      .header = "",

@@ -480,7 +480,12 @@ TEST(ConvertCli, RoundTripsGiveTheSameBytes) {
             const std::string size = *c.size ? std::string("--size=") + c.size + " " : "";
             Command back = run_convert(size + "cells.png back.bas");
             ASSERT_EQ(back.exit_code, 0) << c.name << ": " << back.err;
-            EXPECT_EQ(back.out + back.err, "");
+            EXPECT_EQ(back.out, "");
+            // A size that draws nothing is written as asked, with a warning.
+            if (std::string(c.size) == "-.5")
+                EXPECT_EQ(back.err.rfind("ulpa-convert: back.bas: warning: with the point size -.5 ", 0), 0u) << back.err;
+            else
+                EXPECT_EQ(back.err, "");
             EXPECT_EQ(read_file("back.bas"), c.program) << c.name << " at scale " << scale;
         }
     }
@@ -644,6 +649,45 @@ TEST(ConvertCli, CommandLine) {
     EXPECT_EQ(sized.exit_code, 0) << sized.err;
     EXPECT_EQ(read_file("-OUT.BAS"), picture::picture_program(Canvas{}, 1e-8f));
     EXPECT_NE(read_file("-OUT.BAS").find("pistekoko = 1E-08 \r\n"), std::string::npos);
+}
+
+// A point size that shows little or none of the picture is written as asked,
+// and warned of in ulpa-view --check's words for the file written (an
+// Overflow, which ulpa-view refuses, as a warning).
+TEST(ConvertCli, APointSizeOutsideOneToTenIsWarnedOfAsTheViewerDoes) {
+    TempDir dir;
+    const Canvas cells = random_cells(41);
+    write_test_png("in.png", image_of(cells, 1), Kind::Rgb8);
+    struct Case {
+        const char* size;
+        float value;
+        bool warned;
+        bool overflow;
+    };
+    const Case cases[] = {
+        {"0", 0, true, false},         {"-1", -1, true, false},  {"11", 11, true, false},
+        {"1E+38", 1e38f, true, true},  {"1", 1, false, false},   {"10", 10, false, false},
+        {"2.5", 2.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const Command convert = run_convert(std::string("--size ") + c.size + " in.png out.bas");
+        EXPECT_EQ(convert.exit_code, 0);
+        EXPECT_EQ(convert.out, "");
+        EXPECT_EQ(read_file("out.bas"), picture::picture_program(cells, c.value));
+        const Command view = run_command(std::string(ULPA_VIEW_BINARY) + " --check out.bas");
+        EXPECT_EQ(view.exit_code, c.overflow ? 2 : 0);
+        if (!c.warned) {
+            EXPECT_EQ(view.err, "");
+            EXPECT_EQ(convert.err, "");
+            continue;
+        }
+        const std::string viewer_says = "ulpa-view: out.bas: ";
+        ASSERT_EQ(view.err.rfind(viewer_says, 0), 0u) << view.err;
+        EXPECT_EQ(convert.err, "ulpa-convert: out.bas: " + std::string(c.overflow ? "warning: " : "") +
+                                   view.err.substr(viewer_says.size()));
+        EXPECT_NE(convert.err.find(c.size), std::string::npos) << convert.err;
+    }
 }
 
 // --- hostile PNGs: whatever a file holds beside its image costs no more than reading past it ---

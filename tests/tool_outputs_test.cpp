@@ -128,6 +128,9 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
          shown + ".png: the image is 1280 x 960 pixels"},
         {"ulpa-view --check warning", view + "--check " + raw + ".bas", shown + ".bas: warning: with the point size 0",
          false},
+        {"ulpa-convert --size warning",
+         convert + raw + ".bas " + raw + "c.png && " + convert + "--size 0 " + raw + "c.png " + raw + "c.bas",
+         shown + "c.bas: warning: with the point size 0", false},
     };
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw + "/" + raw,

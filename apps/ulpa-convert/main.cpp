@@ -1,8 +1,10 @@
 // ulpa-convert: a PNG from any editor to a picture program, and a picture
 // program to a PNG of its cells.
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "apps/drawn_check.h"
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "hosts/png_file.h"
@@ -64,7 +66,9 @@ int image_to_program(const session::Options& options, const std::string& in, con
     const std::string program = picture::picture_program(image.cells, options.point_size);
     if (!hosts::write_whole_file(out, {reinterpret_cast<const std::uint8_t*>(program.data()), program.size()}, error))
         return failure(session::kNotWritten, error);
-    return session::kDone;
+    // Written as asked, and said of as ulpa-view --check would say it.
+    auto drawn = std::make_unique<apps::Drawn>();
+    return apps::check_drawing(Program::Convert, out, {options.point_size, image.cells}, *drawn, false);
 }
 
 int program_to_image(const session::Options& options, const std::string& in, const std::string& out) {

@@ -3,13 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "apps/drawn_check.h"
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "hosts/script_text.h"
 #include "machine/machine.h"
-#include "machine/null_host.h"
 #include "picture/reader.h"
-#include "runtime/number_text.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
 #include "viewer/draw.h"
@@ -44,55 +43,6 @@ int failure(session::ExitStatus status, const std::string& message) {
     return session::failed(Program::View, status, message);
 }
 
-std::string size_text(float size);
-
-std::string overflow_message(const std::string& path, const picture::PictureProgram& program,
-                             const viewer::DrawOutcome& outcome) {
-    const std::string size = size_text(program.point_size);
-    return hosts::about(path, "the picture program stops with \"Overflow\" at the box of x = ") + std::to_string(outcome.column) +
-           ", y = " + std::to_string(outcome.row) + " (line " + std::to_string(picture::kFirstDataLine + outcome.row) +
-           ", code " + std::to_string(outcome.column + 1) + "): with the point size " + size +
-           " a corner lies beyond -32768..32767; only the boxes before it are drawn";
-}
-
-std::string size_text(float size) {
-    std::string text(runtime::number_text(size).view());
-    if (text.front() == ' ') text.erase(0, 1);
-    return text;
-}
-
-// A well-formed program that shows little or nothing of its picture: said on
-// standard error, and the program is still accepted (the editor saves such
-// point sizes itself, from an empty or a large answer).
-void warn_of_fit(const std::string& path, const picture::PictureProgram& program) {
-    const std::string size = size_text(program.point_size);
-    switch (viewer::fit_of(program.point_size)) {
-        case viewer::Fit::Whole:
-            return;
-        case viewer::Fit::OnePixel:
-            std::cerr << "ulpa-view: "
-                      << hosts::about(path, "warning: with the point size " + size +
-                                                " every box lies off the screen but for the top-left pixel: the "
-                                                "program draws nothing to see")
-                      << "\n";
-            return;
-        case viewer::Fit::BeyondEdges:
-            std::cerr << "ulpa-view: "
-                      << hosts::about(path, "warning: with the point size " + size + " the picture is " +
-                                                size_text(64 * program.point_size) + " x " +
-                                                size_text(44 * program.point_size) +
-                                                " pixels: what lies beyond the 640 x 480 screen is not drawn")
-                      << "\n";
-            return;
-    }
-}
-
-// The picture program drawn on a machine of its own, without a display.
-struct Drawn {
-    machine::NullHost host;
-    machine::Machine pc{host};
-};
-
 #ifdef ULPA_VIEW_WINDOW
 // The editor's window, with its console silenced: the only text the picture
 // program could write there is a failure report, and ulpa-view says what went
@@ -111,7 +61,7 @@ int show_in_window(const std::string& path, const picture::PictureProgram& progr
         // The editor hides the system's pointer behind its own arrow; a
         // picture has no arrow of its own.
         SDL_ShowCursor(SDL_ENABLE);
-        if (!outcome.complete) code = failure(session::kRefused, overflow_message(path, program, outcome));
+        if (!outcome.complete) code = failure(session::kRefused, hosts::about(path, apps::overflow_text(program, outcome)));
     });
     return result.shown ? code : session::kNotWritten;  // without a window the host has said why
 }
@@ -133,14 +83,8 @@ int main(int argc, char** argv) {
     if (!hosts::load_picture_program(file, program, error)) return failure(session::kRefused, error);
 
     if (options.check || options.png) {
-        auto drawn = std::make_unique<Drawn>();
-        const viewer::ViewResult result = viewer::run_viewer(drawn->pc, program, false);
-        int code = session::kDone;
-        // An Overflow says already that the picture is not all there.
-        if (!result.outcome.complete)
-            code = failure(session::kRefused, overflow_message(file, program, result.outcome));
-        else
-            warn_of_fit(file, program);
+        auto drawn = std::make_unique<apps::Drawn>();
+        int code = apps::check_drawing(Program::View, file, program, *drawn, true);
         if (options.png && !hosts::write_png(*options.png, machine::video(drawn->pc), options.png_scale, error))
             code = failure(session::kNotWritten, error);
         return code;
