@@ -2,25 +2,78 @@
 // --open FILE` and `ulpa-sim --new FILE` alike.
 #pragma once
 
+#include <filesystem>
+#include <iostream>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "editor/start.h"
 #include "hosts/picture_file.h"
+#include "hosts/png_file.h"
 #include "session/options.h"
+#include "session/session.h"
 #include "session/start.h"
+#include "session/text.h"
 
 namespace ulpa::apps {
 
+// `name` as one word that a shell gives back as it is, for a command line
+// that a message suggests; made printable first, so that it cannot move the
+// terminal's cursor either.
+inline std::string shell_word(std::string_view name) {
+    const std::string shown = session::printable(name);
+    if (!shown.empty() &&
+        shown.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._/+-=@%:,") ==
+            std::string::npos)
+        return shown;
+    std::string quoted = "'";
+    for (const char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The cells of the PNG `path`, taken as ulpa-convert takes them without
+// options. None after saying on standard error, after `program`, why not:
+// the file cannot be read, or the image's size is not taken, with the
+// command line that makes a picture of it all the same.
+inline std::optional<picture::Canvas> open_png(std::string_view program, const std::string& path,
+                                              const std::string& save_file) {
+    hosts::PngCells image;
+    std::string error;
+    if (hosts::read_png_cells(path, {}, image, error)) return image.cells;
+    if (error.empty()) {
+        const bool dash = path.front() == '-' || save_file.front() == '-';
+        error = session::about(path, hosts::size_not_taken(image) + "; ulpa-convert --fit " + (dash ? "-- " : "") +
+                                         shell_word(path) + " " + shell_word(save_file) +
+                                         " makes a picture of it, scaled to fit");
+    }
+    std::cerr << program << ": " << error << "\n";
+    return std::nullopt;
+}
+
 // The start for the options' picture file, read from the disk: the picture
 // saved there, or a black one when the file is new, which the options then
-// say (`fresh`), so that a recording of the session says so too. False after
-// `program` has said on standard error why the file cannot be opened.
-inline bool editor_start(session::Program program, session::Options& options, editor::Start& start) {
+// say (`fresh`), so that a recording of the session says so too; or the
+// cells of a PNG, saved to the picture program beside it. `editing` is told
+// the file. False after `program` has said on standard error why the file
+// cannot be opened.
+inline bool editor_start(session::Program program, session::Options& options, editor::Start& start,
+                         session::Session& editing) {
     std::optional<picture::Canvas> opened;
+    bool from_png = false, save_file_there = false;
     if (auto& file = options.picture) {
         const std::string_view name = session::program_name(program);
         if (file->fresh) {
             if (!hosts::check_new_picture(name, file->path)) return false;
+        } else if (session::names_png(file->path)) {
+            const std::string save_file = session::save_file_of(*file);
+            opened = open_png(name, file->path, save_file);
+            // Taken, the picture must still have a place to be saved in.
+            if (!opened || !hosts::check_new_picture(name, save_file)) return false;
+            from_png = true;
+            std::error_code error;
+            save_file_there = std::filesystem::exists(save_file, error);
         } else {
             hosts::StartFile found;
             if (!hosts::open_or_new_picture(name, file->path, found)) return false;
@@ -29,6 +82,10 @@ inline bool editor_start(session::Program program, session::Options& options, ed
         }
     }
     start = session::editor_start(options, std::move(opened));
+    if (from_png)
+        editing.edit_image(options.picture->path, start.save_file, !save_file_there);
+    else
+        editing.edit(start.save_file, options.picture && options.picture->fresh);
     return true;
 }
 

@@ -88,7 +88,8 @@ const OptionRow kTable[] = {
      .needs = "a file name",
      .help = "start with the picture saved in FILE (a picture program in the form the editor saves) and save it "
              "back to FILE instead of ulpa.bas; a FILE that does not exist yet, in a folder that does, starts "
-             "black and is made by the first save",
+             "black and is made by the first save; a FILE ending in .png is an image, taken as ulpa-convert "
+             "takes it and saved to the .bas beside it",
      .default_value = "",
      .programs = static_cast<unsigned>(Program::Sim),
      .header = "open",

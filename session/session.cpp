@@ -47,6 +47,7 @@ void clock_text(int hours, int minutes, std::array<char, 16>& out) {
 Session::Session(std::string program, const editor::Record& record)
     : program_(std::move(program)),
       record_(record),
+      starts_seen_(record.starts()),
       changes_seen_(record.changes()),
       paints_seen_(record.paints()),
       exports_seen_(record.exports()) {
@@ -64,6 +65,8 @@ void Session::begin(std::string_view file, bool is_new, Place place, std::string
     place_ = place;
     full_path_ = std::move(full_path);
     is_new_ = is_new;
+    from_image_ = false;
+    opening_.clear();
     saved_at_[0] = '\0';
     notice_[0] = '\0';
     marked_ = false;
@@ -108,6 +111,12 @@ Session::Seen Session::look() {
     // paints on every pass the left button is held on the canvas.
     const bool painting = record_.paints() != paints_seen_;
     paints_seen_ = record_.paints();
+    // The editor's start puts its picture in the record: no stroke, even when
+    // the picture differs from its file from the start (one from an image).
+    if (record_.starts() != starts_seen_) {
+        starts_seen_ = record_.starts();
+        changes_seen_ = record_.changes();
+    }
     if (record_.changes() != changes_seen_) {
         changes_seen_ = record_.changes();
         unsettled_ = true;

@@ -54,6 +54,11 @@ public:
     // program's name. (In session/folder.cpp: a program without files, the
     // page, links nothing of the file system.)
     void edit(std::string_view file, bool is_new);
+    // The same for a picture taken from the image `image` (a PNG the host
+    // has read) and saved to `file`, which the first save makes (`is_new`)
+    // or replaces: until that save the picture differs from the file, and
+    // opening_notice() says where the picture came from and where it goes.
+    void edit_image(std::string_view image, std::string_view file, bool is_new);
     // The same for a picture saved to the browser's downloads as `file`.
     void edit_download(std::string_view file);
     // Notes the keeper to call; none by default.
@@ -75,7 +80,8 @@ public:
     // The picture differs from its file: the start picture until the first
     // save, then what the last save wrote. Painted back as it was saved, it
     // no longer does. Read from the record as it is now.
-    bool differs() const { return record_.differs_from_saved(); }
+    // A picture from an image differs until it is first saved.
+    bool differs() const { return (from_image_ && !has_saved()) || record_.differs_from_saved(); }
     // "*cat.bas (new) — saved 14:02 — ulpa": the mark while the picture
     // differs (as the last look found), the file's last part, "(new)" until
     // a first save makes it, the time of the last save, the program.
@@ -84,6 +90,11 @@ public:
     // "ulpa: " on standard error; "Saved cat.bas (1834 bytes) to the
     // browser's downloads at 14:02." on the page. Empty before a save.
     const char* saved_notice() const { return notice_.data(); }
+    // What the host says once, before the program runs, after "ulpa: " on
+    // standard error; empty but for a picture from an image: "the picture
+    // from logo.png saves to /home/me/logo.bas, a new file", or, when that
+    // file is there already, a warning that the first save replaces it.
+    const char* opening_notice() const { return opening_.c_str(); }
 
     const std::string& program() const { return program_; }
     // The file as the user named it, its last part, and its full path made
@@ -114,9 +125,11 @@ private:
     std::string file_, shown_name_, full_path_;
     bool is_new_ = false;
     Place place_ = Place::Folder;
+    bool from_image_ = false;
+    std::string opening_;
 
     // The record's counters at the last look.
-    std::uint64_t changes_seen_, paints_seen_, exports_seen_;
+    std::uint64_t starts_seen_, changes_seen_, paints_seen_, exports_seen_;
     bool unsettled_ = false;  // cells changed since the keeper was last told
     bool marked_ = false;     // the title carries the mark
 

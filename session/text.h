@@ -17,6 +17,11 @@ std::string printable(std::string_view bytes);
 // "NAME: reason", the name made printable: how a message names its file.
 std::string about(std::string_view name, std::string_view reason);
 
+// Whether the name `name` ends in `ending` (given in lower case), in any
+// case, after at least one byte of its own: how a program tells a PNG
+// ("logo.PNG") from a picture program ("logo.bas") by its name.
+bool has_ending(std::string_view name, std::string_view ending);
+
 // True for a character that a terminal shows as nothing, or that moves or
 // rewrites what it shows: what printable escapes although it is UTF-8.
 bool prints_as_nothing(char32_t c);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -424,6 +425,120 @@ TEST_P(OpenNewRefused, BeforeAnythingRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenNewRefused, testing::ValuesIn(kNewRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- a PNG by name --------------------------------------------------------------
+
+Command run_tool(const char* binary, const std::string& args) { return run_command(std::string(binary) + " " + args); }
+
+// A PNG opened is its picture, as ulpa-convert takes it, saved to the
+// picture program beside it: from the command line, from a script's header
+// and in any case of its ending. ulpa-sim says nothing of it.
+TEST(OpenPng, StartsOnItsPictureAndSavesBesideIt) {
+    TempDir dir;
+    const std::string original = program_text(" 5", all_colours());
+    put_file("source.bas", original);
+    const std::string script = "dump start.txt\n" + save_with_arrow_at(300, 300, "5");
+    ASSERT_EQ(sim_open("source.bas", script).exit_code, 0);
+    const std::string source_start = read_file("start.txt");
+    std::filesystem::create_directory("pics");
+    struct Case {
+        const char* what;
+        const char* png;
+        const char* bas;
+        bool in_header;
+    };
+    const Case cases[] = {
+        {"--open", "pics/logo.png", "pics/logo.bas", false},
+        {"a header's open line", "pics/logo.png", "pics/logo.bas", true},
+        {"the ending in capitals", "pics/LOGO.PNG", "pics/LOGO.bas", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(run_tool(ULPA_CONVERT_BINARY, std::string("--scale 3 source.bas ") + c.png).exit_code, 0);
+        std::filesystem::remove("start.txt");
+        const Command sim = c.in_header ? run_sim_binary("script.txt", std::string("open ") + c.png + "\n" + script)
+                                        : sim_open(c.png, script);
+        ASSERT_EQ(sim.exit_code, 0) << sim.err;
+        EXPECT_EQ(sim.err, "");
+        EXPECT_TRUE(read_file("start.txt") == source_start) << "the start screen is not the source picture's";
+        // Saved with the source's point size, it is the source again: what
+        // ulpa-convert makes of the PNG.
+        EXPECT_TRUE(read_file(c.bas) == original) << c.bas << " is not the picture the PNG holds";
+        ASSERT_EQ(run_tool(ULPA_CONVERT_BINARY, std::string("--size 5 ") + c.png + " converted.bas").exit_code, 0);
+        EXPECT_TRUE(read_file("converted.bas") == read_file(c.bas));
+        std::vector<std::string> made = {std::filesystem::path(c.bas).filename().string(),
+                                         std::filesystem::path(c.png).filename().string()};
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(names_in("pics"), made);
+        std::filesystem::remove_all("pics");
+        std::filesystem::create_directory("pics");
+    }
+}
+
+struct PngRefusal {
+    const char* name;
+    std::function<void()> make;
+    const char* file;     // the FILE given
+    std::string message;  // what follows "PROGRAM: "
+    friend void PrintTo(const PngRefusal& r, std::ostream* os) { *os << r.name; }
+};
+
+const std::string kTaken = "taken are 64 x 44, a whole multiple of it (128 x 88, 640 x 440, ...) and 640 x 480 (a "
+                           "screenshot of the editor)";
+
+// A picture as the editor saves it, for the tools to make PNGs of.
+void source_picture() { put_file("source.bas", program_text(" 10", all_colours())); }
+
+const PngRefusal kPngRefusals[] = {
+    // What ulpa-view shows of a picture is of the screen's size, but no screenshot.
+    {"ScreenSizedButNoScreenshot",
+     [] { source_picture(), run_tool(ULPA_VIEW_BINARY, "--png photo.png source.bas"); }, "photo.png",
+     "photo.png: the image is 640 x 480 pixels but no screenshot of the editor (its top 40 rows are not the palette "
+     "bar); " + kTaken + "; ulpa-convert --fit photo.png photo.bas makes a picture of it, scaled to fit"},
+    {"OtherSize", [] { source_picture(), run_tool(ULPA_VIEW_BINARY, "--png big.png --scale 2 source.bas"); },
+     "big.png", "big.png: the image is 1280 x 960 pixels; " + kTaken +
+                    "; ulpa-convert --fit big.png big.bas makes a picture of it, scaled to fit"},
+    // The hint is a command line to paste as it is.
+    {"NameToQuote",
+     [] { source_picture(), run_tool(ULPA_VIEW_BINARY, "--png \"-my photo's.png\" source.bas"); }, "-my photo's.png",
+     "-my photo's.png: the image is 640 x 480 pixels but no screenshot of the editor (its top 40 rows are not the "
+     "palette bar); " + kTaken + "; ulpa-convert --fit -- '-my photo'\\''s.png' '-my photo'\\''s.bas' makes a "
+     "picture of it, scaled to fit"},
+    {"Missing", [] {}, "missing.png", "missing.png: No such file or directory"},
+    {"NotAPng", [] { put_file("text.png", program_text(" 5", all_colours())); }, "text.png", "text.png: not a PNG file"},
+    {"NoFolderToSaveIn",
+     [] { source_picture(), run_tool(ULPA_CONVERT_BINARY, "source.bas logo.png"), std::filesystem::create_directory("logo.bas"); },
+     "logo.png", "logo.bas: Is a directory"},
+};
+
+class OpenPngRefused : public testing::TestWithParam<PngRefusal> {};
+
+// Refused with exit code 2 before anything runs, the window's program too
+// (without a display, a window that opened would end with a failure report,
+// 255), and nothing is made.
+TEST_P(OpenPngRefused, BeforeAnythingRuns) {
+    const PngRefusal& c = GetParam();
+    TempDir dir;
+    c.make();
+    const std::vector<std::string> before = names_in(dir.path());
+    const Command sim = run_sim_binary(std::string("--open \"") + c.file + "\" script.txt", "dump start.txt\nkey Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.out, "");
+    EXPECT_EQ(sim.err, "ulpa-sim: " + c.message + "\n");
+#ifdef ULPA_WINDOW_BINARY
+    const Command window = run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY +
+                                       " -- \"" + c.file + "\"");
+    EXPECT_EQ(window.exit_code, 2);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err, "ulpa: " + c.message + "\n");
+#endif
+    std::vector<std::string> after = names_in(dir.path());
+    std::erase(after, std::string("script.txt"));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenPngRefused, testing::ValuesIn(kPngRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef ULPA_WINDOW_BINARY

@@ -98,6 +98,7 @@ struct SessionCase {
     bool is_new = true;               // cat.bas is not there yet; else it is opened, all black
     int exit_code = 0;
     bool fail_saves = false;
+    bool from_image = false;          // the picture is cat.png's, all black, saved to cat.bas
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -110,11 +111,14 @@ TEST_P(Marks, FollowThePictureAgainstItsFile) {
     editor::Start start;
     start.undo = true;
     start.save_file = "cat.bas";
-    if (!c.is_new) start.picture = picture::Canvas{};
+    if (!c.is_new || c.from_image) start.picture = picture::Canvas{};
     hosts::sim::Options options;
     if (c.fail_saves) options.fail_create = machine::dos::kAccessDenied;
     Session session("ulpa", editor::record);
-    session.edit("cat.bas", c.is_new);
+    if (c.from_image)
+        session.edit_image("cat.png", "cat.bas", c.is_new);
+    else
+        session.edit("cat.bas", c.is_new);
     const Outcome r = run_session(c.script, session, start, options);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.events, c.events);
@@ -161,7 +165,18 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 255, true},
         // An opened picture is its file: its own colour painted on it is no change.
         SessionCase{"AnOpenedPicture", black_on_the_cell() + red_on_the_cell() + kEnd,
-                    {kOpened, "*" + kOpened, "settled", "ending"}, false}),
+                    {kOpened, "*" + kOpened, "settled", "ending"}, false},
+        // A picture from an image is in no picture program yet: marked from
+        // the start, its first save clears the mark, and from then on the
+        // file is what the save wrote.
+        SessionCase{"APictureFromAnImage", red_on_the_cell() + kEnd, {kMarkedNew, "settled", "ending"}, true, 0,
+                    false, true},
+        SessionCase{"APictureFromAnImageSaved", std::string(kSave) + red_on_the_cell() + black_on_the_cell() + kEnd,
+                    {kMarkedNew, kSaved, "saved", kMarkedSaved, "settled", kSaved, "ending"}, true, 0, false, true},
+        // Nor is it the picture program there already, which its save
+        // replaces; the start is no stroke for the keeper.
+        SessionCase{"APictureFromAnImageOverAFile", red_on_the_cell() + kEnd, {"*" + kOpened, "settled", "ending"},
+                    false, 0, false, true}),
     [](const testing::TestParamInfo<SessionCase>& i) { return std::string(i.param.name); });
 
 // The saved notice names what the save wrote: the full path and the file's
@@ -191,6 +206,24 @@ TEST(SavedNotice, NamesTheFileAndItsBytes) {
         EXPECT_EQ(session.last_save().point_size, 5.0f);
         EXPECT_FALSE(session.is_new());
     }
+}
+
+// A picture from an image says once where it came from and where its saves
+// go, and warns when they replace a file; any other says nothing.
+TEST(OpeningNotice, SaysWhereAPictureFromAnImageGoes) {
+    TempDir dir;
+    const std::string here = std::filesystem::current_path().string();
+    Session session("ulpa", editor::record);
+    session.edit_image("pics/cat\x1b.png", "pics/cat\x1b.bas", true);
+    EXPECT_EQ(session.opening_notice(),
+              "the picture from pics/cat\\x1b.png saves to " + here + "/pics/cat\\x1b.bas, a new file");
+    session.edit_image("cat.png", "cat.bas", false);
+    EXPECT_EQ(session.opening_notice(), "the picture from cat.png saves to " + here +
+                                            "/cat.bas; warning: that file exists already, and the first save replaces it");
+    EXPECT_TRUE(session.differs());
+    session.edit("cat.bas", false);
+    EXPECT_STREQ(session.opening_notice(), "");
+    EXPECT_FALSE(session.differs());
 }
 
 // The page starts the editor again in one process, with a session for each

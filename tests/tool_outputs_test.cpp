@@ -128,6 +128,8 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
          shown + ".png: the image is 1280 x 960 pixels"},
         {"ulpa-view --check warning", view + "--check " + raw + ".bas", shown + ".bas: warning: with the point size 0",
          false},
+        {"ulpa-sim --open FILE.png", view + "--png " + raw + "w.png && " + sim + "--open " + raw + "w.png end.txt",
+         shown + "w.png: the image is 640 x 480 pixels but no screenshot of the editor"},
         {"ulpa-convert --size warning",
          convert + raw + ".bas " + raw + "c.png && " + convert + "--size 0 " + raw + "c.png " + raw + "c.bas",
          shown + "c.bas: warning: with the point size 0", false},
@@ -135,6 +137,9 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa FILE", std::string(ULPA_WINDOW_BINARY) + " " + raw + "/" + raw,
                      shown + "/" + shown + ": no such file, nor a folder " + shown + " to make it in"});
+    cases.push_back({"ulpa FILE.png",
+                     view + "--png " + raw + "w.png && " + std::string(ULPA_WINDOW_BINARY) + " " + raw + "w.png",
+                     "; ulpa-convert --fit '" + shown + "w.png' '" + shown + "w.bas' makes a picture of it"});
     cases.push_back({"ulpa unknown option", std::string(ULPA_WINDOW_BINARY) + " --" + raw, "unknown option '--" + shown + "'"});
     cases.push_back({"ulpa --record", std::string(ULPA_WINDOW_BINARY) + " --record no/" + raw,
                      "cannot write the recording no/" + shown + ": "});

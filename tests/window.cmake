@@ -50,6 +50,14 @@ add_test(NAME window.frame
     $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
 set_tests_properties(window.frame PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
+# ulpa FILE.png: the PNG's picture, saved beside it, or refused before any window.
+foreach(case new replaces refused)
+  add_test(NAME window.png_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/png_open_test.sh ${case}
+      $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-convert> $<TARGET_FILE:ulpa-view>)
+  set_tests_properties(window.png_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
+
 foreach(case saved new failed undo marks)
   add_test(NAME window.title_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/title_test.sh ${case} $<TARGET_FILE:ulpa>)

@@ -13,6 +13,7 @@
 #include "picture/writer.h"
 #include "session/command_line.h"
 #include "session/exit_status.h"
+#include "session/text.h"
 
 namespace {
 
@@ -43,17 +44,6 @@ const session::ProgramText kText{
 
 int failure(session::ExitStatus status, const std::string& message) {
     return session::failed(Program::Convert, status, message);
-}
-
-bool ends_with(std::string_view name, std::string_view ending) {
-    if (name.size() <= ending.size()) return false;
-    const std::string_view tail = name.substr(name.size() - ending.size());
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        char c = tail[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
-    return true;
 }
 
 int image_to_program(const session::Options& options, const std::string& in, const std::string& out) {
@@ -89,11 +79,11 @@ int main(int argc, char** argv) {
     const std::string& in = options.operands[0];
     const std::string& out = options.operands[1];
     const auto refuse = [](std::string_view message) { return session::usage_error(Program::Convert, message); };
-    if (ends_with(in, ".png") && ends_with(out, ".bas")) {
+    if (session::has_ending(in, ".png") && session::has_ending(out, ".bas")) {
         if (options.given(OptionId::CellScale)) return refuse("--scale goes with a PNG to write, not a picture program");
         return image_to_program(options, in, out);
     }
-    if (ends_with(in, ".bas") && ends_with(out, ".png")) {
+    if (session::has_ending(in, ".bas") && session::has_ending(out, ".png")) {
         if (options.given(OptionId::Size)) return refuse("--size goes with a picture program to write, not a PNG");
         if (options.fit) return refuse("--fit goes with a PNG to read, not a picture program");
         if (options.dither) return refuse("--dither goes with a PNG to read, not a picture program");

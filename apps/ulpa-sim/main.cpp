@@ -28,7 +28,7 @@ const ulpa::session::ProgramText kText{
              "Runs the ulpa picture editor on a simulated PC, with mouse, keyboard and\n"
              "screen driven by SCRIPT (a file, or - for standard input). The console\n"
              "transcript goes to standard output; ulpa.bas is written to the current\n"
-             "directory (with --open or --new, FILE).\n",
+             "directory (with --open or --new, FILE; with --open FILE.png, FILE.bas).\n",
     .operands = "SCRIPT",
     .min_operands = 1,
     .max_operands = 1,
@@ -95,12 +95,10 @@ int main(int argc, char** argv) {
     }
     host.set_options(options.pc);
     ulpa::editor::Start start;
-    if (!ulpa::apps::editor_start(Program::Sim, options, start)) return session::kRefused;
-    if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
-
     // The session around the editor, as the window has it; nothing of it is shown.
     session::Session editing("ulpa-sim", ulpa::editor::record);
-    editing.edit(start.save_file, options.picture && options.picture->fresh);
+    if (!ulpa::apps::editor_start(Program::Sim, options, start, editing)) return session::kRefused;
+    if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
     host.use_session(&editing);
     Machine pc(host, sim::fitting_for(options.pc));
     int code = 0;

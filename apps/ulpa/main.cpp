@@ -3,8 +3,9 @@
 // Without FILE the canvas starts black and the picture is saved as ulpa.bas in
 // the current directory; with FILE the editor starts with the picture saved
 // there and saves back to it, or, when there is no such file yet, with a black
-// canvas that the first save puts there. FILE is read, and refused, before any
-// window opens. With --record SCRIPT the session goes to SCRIPT as it is made.
+// canvas that the first save puts there; a FILE.png is an image whose
+// picture saves to FILE.bas. FILE is read, and refused, before any window
+// opens. With --record SCRIPT the session goes to SCRIPT as it is made.
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -34,8 +35,10 @@ const ulpa::session::ProgramText kText{
              "black and is saved as ulpa.bas in the current directory; with FILE, a\n"
              "picture saved before, the editor starts with that picture and saves it\n"
              "back to FILE. A FILE that does not exist yet starts black, and the first\n"
-             "save makes it. The window's title names the file, the time of its last\n"
-             "save, and * while the picture has changed since.\n",
+             "save makes it. A FILE ending in .png is an image taken as ulpa-convert\n"
+             "takes it (64 x 44 pixels or a whole multiple, or a screenshot of the\n"
+             "editor), saved to the .bas beside it. The window's title names the file,\n"
+             "the time of its last save, and * while the picture differs from it.\n",
     .operands = "FILE",
     .min_operands = 0,
     .max_operands = 1,
@@ -53,7 +56,8 @@ int main(int argc, char** argv) {
     if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
     if (!options.operands.empty()) options.picture = session::PictureFile{options.operands.front()};
     editor::Start start;
-    if (!apps::editor_start(Program::Ulpa, options, start)) return session::kRefused;
+    session::Session editing("ulpa", editor::record);
+    if (!apps::editor_start(Program::Ulpa, options, start, editing)) return session::kRefused;
 
     hosts::FileScript script;
     std::optional<hosts::Recorder> recorder;
@@ -73,8 +77,6 @@ int main(int argc, char** argv) {
         recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
 
-    session::Session editing("ulpa", editor::record);
-    editing.edit(start.save_file, options.picture && options.picture->fresh);
     hosts::sdl::SdlHost host;
     host.use_session(&editing);
     if (recorder) host.record_to(&*recorder);

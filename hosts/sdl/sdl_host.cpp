@@ -192,6 +192,7 @@ void SdlHost::present(Machine& pc) {
 
 void SdlHost::use_session(session::Session* session) {
     session_ = session;
+    if (session_ && *session_->opening_notice()) std::fprintf(stderr, "%s: %s\n", name_.c_str(), session_->opening_notice());
     update_title();
 }
 
