@@ -3,12 +3,15 @@
 // picture, as ulpa-sim --open shows the picture program it came from; a 640 x
 // 480 shot of the editor starts it on the shot's canvas; Download PNG gives
 // the bytes ulpa-convert writes for the picture the editor then saves, with
-// the arrow left out; a file that is no image is named under the canvas.
+// the arrow left out; a 640 x 480 photo, no shot, is fitted whole as
+// ulpa-convert --fit fits it, its top rows too; a file that is no image is
+// named under the canvas.
 //
 //   node png_test.mjs WEB_DIR ULPA_SIM ULPA_CONVERT WORK_DIR
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { crc32, deflateSync } from 'node:zlib';
 import { checks } from './checks.mjs';
 import { clickScreen, screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
 
@@ -34,6 +37,30 @@ function pictureProgram(sizeText, colour) {
   return Buffer.from(lines.map((l) => l + '\r\n').join(''), 'latin1');
 }
 
+// An 8-bit RGB PNG of `width` x `height` pixels, `rgb(x, y)` each.
+function rgbPng(width, height, rgb) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), body.length + 4);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const v = rgb(x, y);
+      rows.set([v >> 16, (v >> 8) & 255, v & 255], y * (1 + width * 3) + 1 + x * 3);
+    }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
 // The start-up screen of ulpa-sim --open `name`.
 function startScreen(name) {
   writeFileSync(join(workDir, 'start.txt'), 'dump screen.txt\nkey Esc\npass\n');
@@ -52,6 +79,12 @@ writeFileSync(join(workDir, 'paint.txt'), ['mouse 180 20 1', 'pass 2', 'mouse 55
   'pass', ''].join('\n'));
 run(simBinary, ['paint.txt']);
 const shotScreen = startScreen('ulpa.bas');
+// A photo of the screen's size, light red along its top 40 rows, where a shot
+// has its palette bar, and bands of blue and green below; its picture as
+// ulpa-convert --fit makes it.
+writeFileSync(join(workDir, 'photo.png'), rgbPng(640, 480, (x, y) => (y < 40 ? 0xff5555 : (x >> 5) % 2 ? 0x2040c0 : 0x40a040)));
+run(convertBinary, ['--fit', 'photo.png', 'fitted.bas']);
+const photoScreen = startScreen('fitted.bas');
 
 const file = (name, mimeType = 'image/png') => ({ name, mimeType, buffer: readFileSync(join(workDir, name)) });
 
@@ -97,6 +130,10 @@ try {
   run(convertBinary, ['--scale', '8', 'page.bas', 'page.png']);
   check(Buffer.compare(pngBytes, readFileSync(join(workDir, 'page.png'))) === 0,
         `Download PNG gives what ulpa-convert writes for the saved picture, the arrow left out (${pngBytes.length} bytes)`);
+
+  await page.setInputFiles('#picker', file('photo.png'));
+  check(await showsScreen(page, photoScreen), 'an opened 640 x 480 photo is fitted whole, as ulpa-convert --fit fits it');
+  check(photoScreen.slice(40 * 640, 41 * 640).includes('c'), "the photo's top rows are in the picture");
 
   await page.setInputFiles('#picker', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
   await page.locator('#refusal').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
