@@ -561,6 +561,7 @@ TEST(WindowCli, HelpAndVersionDoNothingElse) {
 TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
     TempDir dir;
     put_file("a.bas", program_text(" 5", all_colours()));
+    ASSERT_EQ(run_tool(ULPA_CONVERT_BINARY, "a.bas logo.png").exit_code, 0);
     struct Case {
         const char* args;
         const char* err;
@@ -572,12 +573,19 @@ TEST(WindowCli, BadCommandLinesExitTwoBeforeAnyWindow) {
              Case{"--undo=yes a.bas", "ulpa: --undo takes no value\nTry 'ulpa --help'.\n"},
              Case{"a.bas a.bas", "ulpa: only one FILE may be given\nTry 'ulpa --help'.\n"},
              Case{"-- -a.bas/b.bas", "ulpa: -a.bas/b.bas: no such file, nor a folder -a.bas to make it in\n"},
+             // The recording would take the place of the picture, or its saves would
+             // take the recording's, the file there yet or not.
+             Case{"--record ./a.bas a.bas", "ulpa: --record ./a.bas would overwrite the picture a.bas\n"},
+             Case{"--record logo.bas logo.png", "ulpa: --record logo.bas would overwrite the picture logo.bas\n"},
+             Case{"--record ./new.bas new.bas", "ulpa: --record ./new.bas would overwrite the picture new.bas\n"},
+             Case{"--record ulpa.bas", "ulpa: --record ulpa.bas would overwrite the picture ulpa.bas\n"},
          }) {
         const Command r = run_window(c.args);
         EXPECT_EQ(r.exit_code, 2) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
     }
+    EXPECT_EQ(names_in("."), (std::vector<std::string>{"a.bas", "logo.png"}));
 }
 #endif
 

@@ -62,11 +62,26 @@ int main(int argc, char** argv) {
     hosts::FileScript script;
     std::optional<hosts::Recorder> recorder;
     if (const auto& record = options.record) {
-        // The recording must not take the place of the picture it starts with.
-        std::error_code same_error;
-        if (options.picture && std::filesystem::equivalent(*record, options.picture->path, same_error)) {
+        // The recording must not take the place of the picture it starts
+        // with, nor of the file it saves to (a PNG's is another), whether
+        // that is there yet or not.
+        const auto same = [](const std::string& a, const std::string& b) {
+            std::error_code error;
+            if (std::filesystem::equivalent(a, b, error)) return true;
+            // Made absolute first: a relative name none of whose parts is
+            // there yet comes back from weakly_canonical as it went in.
+            const auto full = [&error](const std::string& name) {
+                return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+            };
+            const auto full_a = full(a);
+            if (error) return false;
+            const auto full_b = full(b);
+            return !error && full_a == full_b;
+        };
+        for (const std::string* picture : {options.picture ? &options.picture->path : nullptr, &start.save_file}) {
+            if (!picture || !same(*record, *picture)) continue;
             std::cerr << "ulpa: --record " << hosts::printable(*record) << " would overwrite the picture "
-                      << hosts::printable(options.picture->path) << "\n";
+                      << hosts::printable(*picture) << "\n";
             return session::kRefused;
         }
         std::string error;
