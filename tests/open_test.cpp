@@ -400,6 +400,35 @@ const NewRefusal kNewRefusals[] = {
     {"Fifo", [] { ::mkfifo("pipe.bas", 0644); }, "pipe.bas", "pipe.bas: not a regular file"},
 };
 
+// `word` as the shell gives it back.
+std::string shell_quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// FILE refused by ulpa-sim --open and by the window's program alike, with
+// `message` after the program's name and exit code 2, before anything runs
+// (without a display, a window that opened would end with a failure report,
+// 255); nothing is made in the current folder.
+void expect_refused_before_anything_runs(const std::string& file, const std::string& message) {
+    const std::vector<std::string> before = names_in(".");
+    const Command sim = run_sim_binary("--open " + shell_quoted(file) + " script.txt", "dump start.txt\nkey Esc\npass\n");
+    EXPECT_EQ(sim.exit_code, 2);
+    EXPECT_EQ(sim.out, "");
+    EXPECT_EQ(sim.err, "ulpa-sim: " + message + "\n");
+#ifdef ULPA_WINDOW_BINARY
+    const Command window = run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY +
+                                       " -- " + shell_quoted(file));
+    EXPECT_EQ(window.exit_code, 2);
+    EXPECT_EQ(window.out, "");
+    EXPECT_EQ(window.err, "ulpa: " + message + "\n");
+#endif
+    std::vector<std::string> after = names_in(".");
+    std::erase(after, std::string("script.txt"));
+    EXPECT_EQ(after, before);
+}
+
 class OpenNewRefused : public testing::TestWithParam<NewRefusal> {};
 
 // Refused with exit code 2 before anything runs, and nothing is made.
@@ -407,21 +436,7 @@ TEST_P(OpenNewRefused, BeforeAnythingRuns) {
     const NewRefusal& c = GetParam();
     TempDir dir;
     c.make();
-    const std::vector<std::string> before = names_in(dir.path());
-    const Command sim = run_sim_binary(std::string("--open '") + c.file + "' script.txt", "dump start.txt\nkey Esc\npass\n");
-    EXPECT_EQ(sim.exit_code, 2);
-    EXPECT_EQ(sim.out, "");
-    EXPECT_EQ(sim.err, std::string("ulpa-sim: ") + c.message + "\n");
-#ifdef ULPA_WINDOW_BINARY
-    const Command window = run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY +
-                                       " '" + c.file + "'");
-    EXPECT_EQ(window.exit_code, 2);
-    EXPECT_EQ(window.out, "");
-    EXPECT_EQ(window.err, std::string("ulpa: ") + c.message + "\n");
-#endif
-    std::vector<std::string> after = names_in(dir.path());
-    std::erase(after, std::string("script.txt"));
-    EXPECT_EQ(after, before);
+    expect_refused_before_anything_runs(c.file, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenNewRefused, testing::ValuesIn(kNewRefusals),
@@ -514,28 +529,11 @@ const PngRefusal kPngRefusals[] = {
 
 class OpenPngRefused : public testing::TestWithParam<PngRefusal> {};
 
-// Refused with exit code 2 before anything runs, the window's program too
-// (without a display, a window that opened would end with a failure report,
-// 255), and nothing is made.
 TEST_P(OpenPngRefused, BeforeAnythingRuns) {
     const PngRefusal& c = GetParam();
     TempDir dir;
     c.make();
-    const std::vector<std::string> before = names_in(dir.path());
-    const Command sim = run_sim_binary(std::string("--open \"") + c.file + "\" script.txt", "dump start.txt\nkey Esc\npass\n");
-    EXPECT_EQ(sim.exit_code, 2);
-    EXPECT_EQ(sim.out, "");
-    EXPECT_EQ(sim.err, "ulpa-sim: " + c.message + "\n");
-#ifdef ULPA_WINDOW_BINARY
-    const Command window = run_command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY +
-                                       " -- \"" + c.file + "\"");
-    EXPECT_EQ(window.exit_code, 2);
-    EXPECT_EQ(window.out, "");
-    EXPECT_EQ(window.err, "ulpa: " + c.message + "\n");
-#endif
-    std::vector<std::string> after = names_in(dir.path());
-    std::erase(after, std::string("script.txt"));
-    EXPECT_EQ(after, before);
+    expect_refused_before_anything_runs(c.file, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenPngRefused, testing::ValuesIn(kPngRefusals),

@@ -46,6 +46,19 @@ find_window() {
     timeout 5 xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
 }
 
+# expect_title REGEX WHAT waits (bounded) until the title of the window $wid
+# is exactly the regular expression's match; it fails, saying WHAT and the
+# title, when it does not come.
+expect_title() {
+    local got=
+    for _ in $(seq 50); do
+        got=$(timeout 5 xdotool getwindowname "$wid") || fail "cannot read the title"
+        [[ $got =~ ^$1$ ]] && return 0
+        sleep 0.1
+    done
+    fail "$2: the title is '$got'"
+}
+
 # skip_without TOOL... ends a test script as skipped (exit code 77) when one
 # of the tools is not installed.
 skip_without() {

@@ -57,15 +57,6 @@ fi
 app_pid=$!
 find_window '\*logo\.bas.* .*ulpa' || fail "the ulpa window did not come up as expected"
 
-expect_title() {
-    local got=
-    for _ in $(seq 50); do
-        got=$(timeout 5 xdotool getwindowname "$wid") || fail "cannot read the title"
-        [[ $got =~ ^$1$ ]] && return 0
-        sleep 0.1
-    done
-    fail "$2: the title is '$got'"
-}
 expect_title "\\*logo\\.bas$new — ulpa" "at the start"
 line="ulpa: the picture from logo.png saves to $(cd "$run" && pwd -P)/logo.bas$there"
 [ "$(head -n1 "$work/stderr")" = "$line" ] || fail "standard error does not begin with the line '$line'"
@@ -75,8 +66,11 @@ else
     [ ! -e "$run/logo.bas" ] || fail "logo.bas was made before a save"
 fi
 
+# The editor throws away keys typed before its question: the answer waits
+# for the question, which the editor writes to standard error too.
 timeout 5 xdotool key s || fail "xdotool key failed"
-sleep 0.5
+for _ in $(seq 50); do grep -q 'Pisteen koko' "$work/stderr" && break; sleep 0.1; done
+grep -q 'Pisteen koko' "$work/stderr" || fail "no point-size question after s"
 timeout 5 xdotool key --delay 60 5 Return || fail "xdotool key failed"
 for _ in $(seq 50); do grep -q '^ulpa: saved ' "$work/stderr" && break; sleep 0.1; done
 expect_title 'logo\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after the save"

@@ -39,16 +39,6 @@ args=() file=ulpa.bas name='ulpa\.bas' new=
 app_pid=$!
 find_window "$name .*ulpa" || fail "the ulpa window did not come up as expected"
 
-# Waits (bounded) until the title is exactly the regular expression's match.
-expect_title() {
-    local got=
-    for _ in $(seq 50); do
-        got=$(timeout 5 xdotool getwindowname "$wid") || fail "cannot read the title"
-        [[ $got =~ ^$1$ ]] && return 0
-        sleep 0.1
-    done
-    fail "$2: the title is '$got'"
-}
 # Window pixels are screen pixels at 2x.
 click() {
     timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $2)) || fail "mouse move to $1 $2 failed"
