@@ -263,13 +263,17 @@ void ImageCells::look_for_bar(int y, const std::uint8_t* rgba) {
         if (rgba[3] != 255) {
             s.foreign = true;
         } else if (y < kStripRows) {
-            const auto* at = std::find(kColours.begin(), kColours.end(), rgb);
-            if (at == kColours.end()) s.foreign = true;
-            else ++s.strip[static_cast<std::size_t>(at - kColours.begin())];
+            const auto at = std::find(kColours.begin(), kColours.end(), rgb);
+            if (at == kColours.end())
+                s.foreign = true;
+            else
+                ++s.strip[static_cast<std::size_t>(at - kColours.begin())];
         } else {
             const std::size_t swatch = static_cast<std::size_t>(x / kSwatchWidth);
-            if (rgb == kColours[swatch]) ++s.swatch_own[swatch];
-            else if (std::find(kColours.begin(), kColours.end(), rgb) == kColours.end()) s.foreign = true;
+            if (rgb == kColours[swatch])
+                ++s.swatch_own[swatch];
+            else if (std::find(kColours.begin(), kColours.end(), rgb) == kColours.end())
+                s.foreign = true;
         }
     }
     if (y != kCanvasTop - 1) return;

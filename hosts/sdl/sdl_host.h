@@ -33,8 +33,8 @@ public:
     // The window shows `session` (session/session.h): its title, with the
     // mark while the picture differs from its file, its opening notice (at
     // once) and each save's notice on standard error. The session must
-    // outlive the host; call before the
-    // program runs. Without one the title is the host's name.
+    // outlive the host; call before the program runs. Without one the title
+    // is the host's name.
     void use_session(session::Session* session);
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
