@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "editor/prompt.h"
 #include "editor/record.h"
 #include "editor/state.h"
 #include "picture/writer.h"
@@ -17,7 +18,6 @@ namespace {
 
 using runtime::Real;
 
-constexpr char kPrompt[] = "Pisteen koko ulpaa avatessa (1-10): ";
 constexpr Real kLastColumn = 63;  // 64 cells a row
 constexpr Real kLastRow = 43;     // 44 rows
 
@@ -38,7 +38,7 @@ void export_picture(std::string_view file) {
 
     runtime::copy_screen(before_prompt);
     runtime::text_cursor() = runtime::TextCursor{1, 1};
-    const Real pistekoko = runtime::input_number(kPrompt);
+    const Real pistekoko = runtime::input_number(kPointSizePrompt);
     runtime::restore_screen(before_prompt);
 
     draw_palette();

@@ -70,7 +70,7 @@ int run(machine::Machine& pc, const Start& start) {
 
 void ulpa_main(const Start& start) {
     state = State{};
-    record.start(start.picture ? &*start.picture : nullptr);
+    record.start(start.picture ? &*start.picture : nullptr, start.file_holds ? &*start.file_holds : nullptr);
     // All the memory undo will ever use, taken before anything is drawn.
     const std::unique_ptr<UndoHistory> history = start.undo ? std::make_unique<UndoHistory>() : nullptr;
 

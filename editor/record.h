@@ -35,12 +35,18 @@ public:
     };
 
     // The editor starts on `picture` (a black canvas without one), which is
-    // also what its file holds until the first save.
-    void start(const Canvas* picture) {
+    // also what its file holds until the first save, unless `file_holds` says
+    // otherwise: a host that starts the editor again on a picture that differs
+    // from its file keeps the difference.
+    void start(const Canvas* picture, const Canvas* file_holds = nullptr) {
         for (std::size_t r = 0; r < picture::kRows; ++r)
             for (std::size_t c = 0; c < picture::kColumns; ++c)
                 cells_[r][c] = picture ? static_cast<std::uint8_t>((*picture)[r][c] & 15) : std::uint8_t{0};
         saved_ = Save{cells_, 0, 0};
+        if (file_holds)
+            for (std::size_t r = 0; r < picture::kRows; ++r)
+                for (std::size_t c = 0; c < picture::kColumns; ++c)
+                    saved_.cells[r][c] = static_cast<std::uint8_t>((*file_holds)[r][c] & 15);
         ++starts_;
         ++changes_;
     }

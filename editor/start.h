@@ -18,6 +18,10 @@ struct Start {
     // Painted cell for cell right after the screen mode is set; none, and the
     // canvas starts black.
     std::optional<picture::Canvas> picture;
+    // What the file to save holds, where that is not `picture`: the editor
+    // started again on a picture with changes not yet saved (the page's Undo
+    // switch) still knows them for changes.
+    std::optional<picture::Canvas> file_holds;
     // Where the export saves: the current directory's ulpa.bas, as it always
     // has, or the file the picture was opened from.
     std::string save_file = "ulpa.bas";

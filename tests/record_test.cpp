@@ -121,5 +121,33 @@ TEST(RecordCounters, AHeldButtonPaintsEveryPassAndChangesACellOnce) {
     EXPECT_EQ(record.changes() - changes, 2u);  // the start and the one cell
 }
 
+// Started again on a picture that differs from its file, the editor still
+// knows what the file holds: the picture differs at once, differs no more
+// once painted back as the file has it, and a save makes the file the picture.
+TEST(RecordStart, KeepsWhatTheFileHoldsWhenStartedOnAChangedPicture) {
+    TempDir dir;
+    Canvas file{};  // black, as a new picture's file
+    Canvas changed = file;
+    changed[6][10] = 4;  // the cell under (105, 105)
+    editor::Start start;
+    start.picture = changed;
+    start.file_holds = file;
+    SimRun r = run_editor(move(300, 300, 0, 2) + kEnd, {}, start);
+    ASSERT_EQ(r.exit_code, 0) << r.transcript;
+    EXPECT_EQ(record.cells(), changed);
+    EXPECT_EQ(record.saved().cells, file);
+    EXPECT_TRUE(record.differs_from_saved());
+
+    r = run_editor(paint_at(0, 105, 105) + kEnd, {}, start);
+    ASSERT_EQ(r.exit_code, 0) << r.transcript;
+    EXPECT_FALSE(record.differs_from_saved());
+
+    r = run_editor(paint_at(5, 305, 305) + kSave + kEnd, {}, start);
+    ASSERT_EQ(r.exit_code, 0) << r.transcript;
+    EXPECT_EQ(record.saved().cells, record.cells());
+    EXPECT_EQ(record.cells()[6][10], 4);
+    EXPECT_FALSE(record.differs_from_saved());
+}
+
 }  // namespace
 }  // namespace ulpa::test
