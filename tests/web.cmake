@@ -26,6 +26,11 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
     COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/phone_test.mjs
       ${ULPA_WEB_DIR} $<TARGET_FILE:ulpa-sim> ${CMAKE_CURRENT_BINARY_DIR}/web-phone)
   set_tests_properties(web.phone PROPERTIES TIMEOUT 120)
+  # The page's size, heading, controls, question, grid, Undo switch and New,
+  # on two desktops and a phone both ways.
+  add_test(NAME web.layout
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/layout_test.mjs ${ULPA_WEB_DIR})
+  set_tests_properties(web.layout PROPERTIES TIMEOUT 120)
 endif()
 
 # A session recorded on the page, replayed by ulpa-sim.

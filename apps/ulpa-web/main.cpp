@@ -8,6 +8,10 @@
 // PNG's name with .bas for .png. Download PNG offers the picture of record
 // as a PNG of its cells.
 //
+// The page's option controls (Undo) start the editor again with the option
+// changed, on the picture of record as it stands, changes and all; New starts
+// it on a blank picture saved as ulpa.bas.
+//
 // Each run has a session (session/session.h), whose title the page's tab
 // shows and which the page asks whether the picture differs from its last
 // download. Every run is recorded as an ulpa-sim script that replays it; the
@@ -23,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/prompt.h"
 #include "editor/record.h"
 #include "editor/start.h"
 #include "machine/machine.h"
@@ -64,6 +69,7 @@ struct PageState {
     // What the page asked of the running editor, which ends it to start again.
     bool open_requested = false;
     bool restart_requested = false;
+    bool new_requested = false;
 
     // The page's option controls: each names its option as the table does,
     // in this buffer (UTF-8, NUL-ended), and those that are on.
@@ -177,6 +183,18 @@ EMSCRIPTEN_KEEPALIVE const char* ulpa_web_save_file() {
 // last download), or from the picture it started with before that.
 EMSCRIPTEN_KEEPALIVE int ulpa_web_differs() { return the_page.running && the_page.session->differs(); }
 
+// The question the editor asks before it saves, word for word, for the page
+// to show in letters a reader can see.
+EMSCRIPTEN_KEEPALIVE const char* ulpa_web_save_question() { return editor::kPointSizePrompt; }
+
+// A blank picture, saved as ulpa.bas: the running editor ends to start again
+// on it, and a later start begins there too.
+EMSCRIPTEN_KEEPALIVE void ulpa_web_new() {
+    PageState& p = the_page;
+    p.new_requested = true;
+    if (p.running) p.running->quit();
+}
+
 EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     PageState& p = the_page;
     if (!p.checked_ready) return;
@@ -213,7 +231,8 @@ EMSCRIPTEN_KEEPALIVE const char* ulpa_web_option_help() {
 }
 
 // The named option on or off. The editor takes its options as it starts, so
-// a running one is started again at once, with the picture it started with.
+// a running one is started again at once, on the picture it shows, which
+// differs from its file as much as it did.
 // False, and nothing changed, for an option the page cannot set.
 EMSCRIPTEN_KEEPALIVE int ulpa_web_set_option(int on) {
     PageState& p = the_page;
@@ -238,12 +257,25 @@ int main() {
     // every later run too.
     std::optional<session::PictureFile> picture_file;
     std::optional<picture::Canvas> opened;
+    // The picture of record and what its file holds, carried from a run that
+    // an option's control ended into the next one only.
+    struct Carried {
+        picture::Canvas cells, file_holds;
+    };
+    std::optional<Carried> carried;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
+        if (p.new_requested) {
+            picture_file.reset();
+            opened.reset();
+            carried.reset();
+            p.new_requested = false;
+        }
         if (p.open_requested) {
             picture_file = session::PictureFile{p.checked_name};
             opened = p.checked.colours;
+            carried.reset();
             p.open_requested = false;
             p.checked_ready = false;
         }
@@ -256,7 +288,12 @@ int main() {
             std::string refused;
             session::give_option(options, row, "", session::Options::kOnCommandLine, row.name, refused);
         }
-        const editor::Start start = session::editor_start(options, opened);
+        editor::Start start = session::editor_start(options, opened);
+        if (carried) {
+            start.picture = carried->cells;
+            start.file_holds = carried->file_holds;
+            carried.reset();
+        }
         web::take_undo_keys(start.undo);
         auto host = std::make_unique<web::WebHost>(page);
         p.recorder.reset();
@@ -271,9 +308,11 @@ int main() {
         p.running = host.get();
         const int code = editor::run(*pc, start);
         p.running = nullptr;
-        // An opened picture, or an option's control, ends the editor only to
-        // start it again at once.
-        const bool again = p.open_requested || p.restart_requested;
+        // An opened picture, New, or an option's control ends the editor only
+        // to start it again at once; an option's control keeps the picture.
+        const bool again = p.open_requested || p.restart_requested || p.new_requested;
+        if (p.restart_requested && !p.open_requested && !p.new_requested)
+            carried = Carried{p.session->cells(), p.session->last_save().cells};
         p.restart_requested = false;
         if (!again) web::report_end(code, host->transcript());
         pc.reset();

@@ -1,17 +1,30 @@
-// The page around the program: the canvas, the mouse and the keyboard, the
-// touch controls, the downloads, the notice over the canvas and the help under
-// it. Linked into the module (--pre-js), so it reaches the wasm exports
+// The page around the program: the canvas and the grid over it, the mouse
+// and the keyboard, the touch controls, the downloads, the notice over the
+// canvas, and the question, the controls and the help under or beside it. Linked into the module (--pre-js), so it reaches the wasm exports
 // directly.
 var ulpaPage = (function () {
   'use strict';
   var WIDTH = 640, HEIGHT = 480;
   var MARGIN = 8;         // CSS pixels around the picture and between it and the help
-  var SIDE = 176;         // CSS pixels: the narrowest column of controls beside a picture
+  var SIDE = 176;         // CSS pixels: the narrowest column of touch controls beside a picture
+  var DESK_SIDE = 260;    // CSS pixels: the narrowest column of help and controls beside it on a desktop
+  var WHOLE_SHARE = 0.75; // a whole scale is taken when it gives this much of the size that fits
+  var CANVAS_TOP = 40, CELL = 10;  // the screen's rows above the cells, and a cell's side
   var TAP_TRAVEL = 6;     // CSS pixels a finger may wander in a tap
   var TAP_TIME = 300;     // milliseconds a tap may last
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
   var stage = document.getElementById('stage');
+  var main = document.querySelector('main');
+  var head = document.getElementById('head');
+  var gridCanvas = document.getElementById('grid');
+  var gridSwitch = document.getElementById('grid-switch');
+  var question = document.getElementById('question');
+  var questionText = document.getElementById('question-text');
+  var questionHow = document.getElementById('question-how');
+  var helpText = document.getElementById('help-text');
+  var helpSwitch = document.getElementById('help-switch');
+  var fresh = document.getElementById('fresh');
   var notice = document.getElementById('notice');
   var message = document.getElementById('message');
   var report = document.getElementById('report');
@@ -25,7 +38,7 @@ var ulpaPage = (function () {
   var buttonsRow = document.getElementById('buttons');
   var pad = document.getElementById('pad');
   var historyRow = document.getElementById('history');
-  var undoBox = document.getElementById('undo');
+  var undoSwitch = document.getElementById('undo');
   var undoSaid = document.getElementById('undo-said');
   var help = document.getElementById('help');
   var touchHelp = document.getElementById('touch-help');
@@ -42,6 +55,11 @@ var ulpaPage = (function () {
   var coarse = window.matchMedia('(pointer: coarse), (hover: none)');
   var forced = null;      // the user's choice with the Touch controls button, over the device's
   var relative = true;    // a finger moves the arrow by its motion, as on a touchpad, not to its place
+  var steered = false;    // a finger has moved the arrow since the editor started
+  var undoOn = false;     // the editor runs (or will start) with --undo
+  var gridOn = false;     // lines between the cells over the picture
+  var helpOpen = null;    // the help shown or folded by the user; until then as the layout has it
+  var openedName = null;  // the picture that Start again opens, if one was opened
   var arrow = { x: 0, y: 0 };  // where the mouse is, in screen pixels with their fractions
   var finger = null;      // the touch that steers the arrow
   var pressed = 0;        // the buttons of the mouse (or of a finger in the direct way)
@@ -52,21 +70,28 @@ var ulpaPage = (function () {
   // The picture differs from what was last downloaded (or from the picture it
   // started with), as the program's session says.
   function unsaved() { return running && _ulpa_web_differs() !== 0; }
-  var stats = { presents: 0, lastPresentAt: 0, firstPresentAt: 0,
+  var stats = { presents: 0, starts: 0, lastPresentAt: 0, firstPresentAt: 0,
                 scriptAt: performance.now(), compiledAt: 0, instantiatedAt: 0, startedAt: 0 };
   window.ulpaStats = stats;
 
-  // Screen pixels to device pixels: the largest whole number that fits the
-  // window, or when not even one does, the largest whole fraction 1/n that
+  // The picture's size in device pixels in a room of `roomWidth` x
+  // `roomHeight` device pixels: the largest whole number of device pixels a
+  // screen pixel when that gives at least three quarters of the size that
+  // fits; otherwise the size that fits, each device pixel taken from the
+  // screen pixel nearest to it, so that no screen pixel is more than one
+  // device pixel larger than another and nothing is blurred. Where not even
+  // one device pixel a screen pixel fits, the largest whole fraction 1/n that
   // keeps the screen a whole number of device pixels wide and high (n divides
-  // 160, the largest common divisor of 640 and 480). Whole device pixels keep
-  // every pixel of the picture the same size and its edges sharp.
-  function deviceScale(roomWidth, roomHeight) {
-    var up = Math.floor(Math.min(roomWidth / WIDTH, roomHeight / HEIGHT));
-    if (up >= 1) return { times: up, over: 1 };
+  // 160, the largest common divisor of 640 and 480), which drops whole rows
+  // and columns evenly instead of some here and there.
+  function pictureSize(roomWidth, roomHeight) {
+    var fitting = Math.min(roomWidth / WIDTH, roomHeight / HEIGHT);
+    var whole = Math.floor(fitting);
+    if (whole >= 1 && whole >= WHOLE_SHARE * fitting) return { width: WIDTH * whole, height: HEIGHT * whole, over: 1 };
+    if (whole >= 1) return { width: Math.floor(WIDTH * fitting), height: Math.floor(HEIGHT * fitting), over: 1 };
     for (var n = 2; n < 160; n++)
-      if (160 % n === 0 && WIDTH / n <= roomWidth && HEIGHT / n <= roomHeight) return { times: 1, over: n };
-    return { times: 1, over: 160 };
+      if (160 % n === 0 && WIDTH / n <= roomWidth && HEIGHT / n <= roomHeight) return { width: WIDTH / n, height: HEIGHT / n, over: n };
+    return { width: WIDTH / 160, height: HEIGHT / 160, over: 160 };
   }
 
   // The smallest number of CSS pixels that is a whole number of device pixels
@@ -108,69 +133,74 @@ var ulpaPage = (function () {
 
   function touchLayout() { return forced !== null ? forced : coarse.matches; }
 
-  // The picture's size in device pixels under the touch controls: whole device
-  // pixels where that leaves it at least three quarters of the viewport's
-  // width (upright) or height (on its side); otherwise the largest size that
-  // fits, each device pixel then taken from the nearest screen pixel.
-  function touchPicture(roomWidth, roomHeight, span, beside) {
-    var fitting = Math.min(roomWidth / WIDTH, roomHeight / HEIGHT);
-    var whole = Math.floor(fitting);
-    if (whole >= 1 && (beside ? HEIGHT : WIDTH) * whole >= 0.75 * span)
-      return { width: WIDTH * whole, height: HEIGHT * whole };
-    return { width: Math.floor(WIDTH * fitting), height: Math.floor(HEIGHT * fitting) };
+  // The heading goes above the picture, or into the column beside it.
+  function layOut(beside) {
+    document.body.classList.toggle('beside', beside);
+    if (beside && head.parentNode !== bar) bar.insertBefore(head, bar.firstChild);
+    if (!beside && head.parentNode !== main) main.insertBefore(head, stage);
+    head.style.height = '';
   }
+
+  // Where the picture and its device pixels lie: the canvas's size in CSS
+  // pixels and in device pixels, and the picture on it in device pixels.
+  var shownAt = { cssWidth: WIDTH, cssHeight: HEIGHT, deviceWidth: WIDTH, deviceHeight: HEIGHT,
+                  picture: { x: 0, y: 0, width: WIDTH, height: HEIGHT } };
 
   function fit() {
     var ratio = window.devicePixelRatio || 1;
     var step = cssStep(ratio);
     var pageWidth = document.documentElement.clientWidth, pageHeight = window.innerHeight;
     var touch = touchLayout();
-    // On a screen on its side the controls go beside the picture, on an
-    // upright one under it: either way they never take its room.
-    var beside = touch && pageWidth > pageHeight;
     document.body.classList.toggle('touch', touch);
-    document.body.classList.toggle('beside', beside);
     controls.hidden = !touch;
     touchHelp.hidden = !touch;
     help.hidden = touch && coarse.matches;
     touchButton.setAttribute('aria-pressed', String(touch));
-    var pictureWidth, pictureHeight;
-    if (touch) {
-      var shown = touchPicture((pageWidth - (beside ? SIDE + 3 * MARGIN : 2 * MARGIN)) * ratio,
-                               (pageHeight - 2 * MARGIN) * ratio, (beside ? pageHeight : pageWidth) * ratio, beside);
-      pictureWidth = shown.width;
-      pictureHeight = shown.height;
-      size.textContent = '';
-    } else {
-      var scale;
-      // Twice at most: the note on the size can change the help's height.
-      for (var pass = 0; pass < 2; pass++) {
-        var roomWidth = (pageWidth - 2 * MARGIN) * ratio;
-        var roomHeight = (pageHeight - bar.offsetHeight - 3 * MARGIN) * ratio;
-        scale = deviceScale(roomWidth, roomHeight);
-        var note = scale.over > 1 ? ' The picture is shown at 1/' + scale.over + ' of its size to fit the window.' : '';
-        if (size.textContent === note) break;
-        size.textContent = note;
-      }
-      pictureWidth = WIDTH * scale.times / scale.over;
-      pictureHeight = HEIGHT * scale.times / scale.over;
+    showHelp();
+    // Beside the picture or under it, whichever leaves the picture larger;
+    // with the touch controls, beside on a screen on its side. Either way the
+    // controls never take the picture's room; under it, the help may go on
+    // below the window's edge. The note on a fraction can change the help's
+    // height: measured again once.
+    var besideRoom = [(pageWidth - (touch ? SIDE : DESK_SIDE) - 3 * MARGIN) * ratio, (pageHeight - 2 * MARGIN) * ratio];
+    var beside = touch && pageWidth > pageHeight, shown;
+    for (var pass = 0; pass < 2; pass++) {
+      layOut(false);
+      var above = head.getBoundingClientRect().height;
+      var under = pictureSize((pageWidth - 2 * MARGIN) * ratio,
+                              (pageHeight - above - (touch ? 0 : bar.offsetHeight - helpText.offsetHeight) - 3 * MARGIN) * ratio);
+      var side = pictureSize(besideRoom[0], besideRoom[1]);
+      if (!touch) beside = side.width > under.width;
+      shown = beside ? side : under;
+      var note = shown.over > 1 ? ' The picture is shown at 1/' + shown.over + ' of its size to fit the window.' : '';
+      if (size.textContent === note) break;
+      size.textContent = note;
     }
+    layOut(beside);
+    var pictureWidth = shown.width, pictureHeight = shown.height;
     // The canvas on the grid, as much larger than the picture as that takes;
-    // the picture in its middle on whole device pixels.
+    // the picture in its middle on whole device pixels. Above it the heading
+    // is made a whole number of steps high.
     var cssWidth = Math.ceil(pictureWidth / ratio / step - 1e-9) * step;
     var cssHeight = Math.ceil(pictureHeight / ratio / step - 1e-9) * step;
     var left = beside ? Math.ceil(MARGIN / step) * step
                       : Math.max(0, Math.floor((pageWidth - cssWidth) / 2 / step) * step);
+    if (!beside) head.style.height = Math.ceil(head.getBoundingClientRect().height / step - 1e-9) * step + 'px';
     var top = Math.ceil(MARGIN / step) * step;
-    canvas.style.width = cssWidth + 'px';
-    canvas.style.height = cssHeight + 'px';
+    canvas.style.width = gridCanvas.style.width = cssWidth + 'px';
+    canvas.style.height = gridCanvas.style.height = cssHeight + 'px';
     stage.style.width = cssWidth + 'px';
     stage.style.marginLeft = left + 'px';
     stage.style.marginTop = top + 'px';
+    bar.style.maxWidth = beside || touch ? '' : Math.max(WIDTH, cssWidth) + 'px';
 
     var deviceWidth = Math.round(cssWidth * ratio), deviceHeight = Math.round(cssHeight * ratio);
     var fits = pictureWidth % WIDTH === 0 && pictureHeight % HEIGHT === 0 &&
                deviceWidth === pictureWidth && deviceHeight === pictureHeight;
+    shownAt = { cssWidth: cssWidth, cssHeight: cssHeight, deviceWidth: deviceWidth, deviceHeight: deviceHeight,
+                picture: { x: Math.floor((deviceWidth - pictureWidth) / 2), y: Math.floor((deviceHeight - pictureHeight) / 2),
+                           width: pictureWidth, height: pictureHeight } };
+    drawGrid();
     if (fits && direct) return;
     if (!frame) {
       frame = document.createElement('canvas');
@@ -189,12 +219,31 @@ var ulpaPage = (function () {
       context.drawImage(frame, 0, 0);
       return;
     }
-    picture = { x: Math.floor((deviceWidth - pictureWidth) / 2), y: Math.floor((deviceHeight - pictureHeight) / 2),
-                width: pictureWidth, height: pictureHeight };
+    picture = shownAt.picture;
     context.imageSmoothingEnabled = false;
     context.fillStyle = getComputedStyle(document.body).backgroundColor;
     context.fillRect(0, 0, deviceWidth, deviceHeight);
     show(0, 0, WIDTH, HEIGHT);
+  }
+
+  // The grid: a line of one device pixel along the first device pixels of
+  // each cell's row and column, on a canvas of its own over the picture, so
+  // that the screen's pixels (and what is read from them) never change. Each
+  // line lies where the picture's first device pixel of that cell does.
+  function drawGrid() {
+    gridCanvas.hidden = !gridOn;
+    gridSwitch.setAttribute('aria-pressed', String(gridOn));
+    if (!gridOn) return;
+    var at = shownAt, p = at.picture;
+    gridCanvas.width = at.deviceWidth;  // clears it
+    gridCanvas.height = at.deviceHeight;
+    var g = gridCanvas.getContext('2d');
+    g.fillStyle = 'rgba(128, 128, 128, 0.6)';
+    var sx = p.width / WIDTH, sy = p.height / HEIGHT;
+    var first = function (v, scale, extent) { return Math.min(extent - 1, Math.max(0, Math.ceil(v * scale - 0.5))); };
+    var top = p.y + first(CANVAS_TOP, sy, p.height);
+    for (var x = 0; x <= WIDTH; x += CELL) g.fillRect(p.x + first(x, sx, p.width), top, 1, p.y + p.height - top);
+    for (var y = CANVAS_TOP; y <= HEIGHT; y += CELL) g.fillRect(p.x, p.y + first(y, sy, p.height), p.width, 1);
   }
 
   // The picture's place on the page, in CSS pixels.
@@ -251,10 +300,23 @@ var ulpaPage = (function () {
   }
 
   // A finger that touched and let go without going anywhere is a click of the
-  // left button where the arrow stood when it touched.
+  // left button where the arrow stood when it touched. The first, before any
+  // stroke has moved the arrow from its corner, puts the arrow where the
+  // finger tapped and clicks there: a newcomer's first tap paints (or picks)
+  // what it touched, and shows where the arrow is.
   function tapped(e) {
-    if (finger.travel > TAP_TRAVEL || e.timeStamp - finger.at > TAP_TIME || held & 1) return;
-    arrow = finger.from;
+    if (finger.travel > TAP_TRAVEL || e.timeStamp - finger.at > TAP_TIME || held & 1) {
+      steered = true;
+      return;
+    }
+    if (steered) {
+      arrow = finger.from;
+    } else {
+      var r = pictureBox();
+      arrow = { x: clamp((finger.startX - r.x) * WIDTH / r.width, 0, WIDTH - 1e-6),
+                y: clamp((finger.startY - r.y) * HEIGHT / r.height, 0, HEIGHT - 1e-6) };
+      steered = true;
+    }
     var x = Math.floor(arrow.x), y = Math.floor(arrow.y);
     send(x, y, pressed | held | 1);
     send(x, y, pressed | held);
@@ -270,8 +332,8 @@ var ulpaPage = (function () {
     if (!steers(e)) {
       mouse(e);
     } else if (!finger) {  // a second finger on the picture does nothing
-      finger = { id: e.pointerId, x: e.clientX, y: e.clientY, travel: 0, at: e.timeStamp,
-                 from: { x: arrow.x, y: arrow.y } };
+      finger = { id: e.pointerId, x: e.clientX, y: e.clientY, startX: e.clientX, startY: e.clientY, travel: 0,
+                 at: e.timeStamp, from: { x: arrow.x, y: arrow.y } };
     }
   });
   canvas.addEventListener('pointermove', function (e) {
@@ -396,25 +458,51 @@ var ulpaPage = (function () {
   });
   touchButton.addEventListener('click', function () {
     forced = !touchLayout();
-    fit();
     showControls();
+    fit();
   });
-  if (coarse.addEventListener) coarse.addEventListener('change', function () { fit(); showControls(); });
+  if (coarse.addEventListener) coarse.addEventListener('change', function () { showControls(); fit(); });
+
+  // The help, shown or folded: as the user last had it, or else shown where
+  // there is a keyboard and folded under the touch controls, which leave it
+  // no room.
+  function showHelp() {
+    var open = helpOpen !== null ? helpOpen : !touchLayout();
+    helpText.hidden = !open;
+    helpSwitch.setAttribute('aria-expanded', String(open));
+  }
+  helpSwitch.addEventListener('click', function () {
+    helpOpen = helpText.hidden;
+    fit();
+    if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
+  });
+
+  // The grid over the cells: the page's own drawing, on or off at once.
+  gridSwitch.addEventListener('click', function () {
+    gridOn = !gridOn;
+    drawGrid();
+    if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
+  });
 
   // The controls and the help as the program's state and the chosen way have them.
   function showControls() {
     buttonsRow.hidden = asking;
-    historyRow.hidden = !undoBox.checked;
-    undoSaid.hidden = !undoBox.checked;
+    historyRow.hidden = !undoOn;
+    undoSaid.hidden = !undoOn;
+    undoSwitch.setAttribute('aria-pressed', String(undoOn));
     pad.hidden = !asking;
+    // The question as the program asks it, where it can be read.
+    question.hidden = !asking;
+    document.body.classList.toggle('asking', asking);
+    questionHow.textContent = touchLayout() ? 'on the pad and tap Enter' : 'and press Enter';
     var buttons = controls.querySelectorAll('button');
     for (var i = 0; i < buttons.length; i++) buttons[i].disabled = !running;
     modeButton.hidden = !touchLayout();
     modeButton.setAttribute('aria-pressed', String(!relative));
     modeSaid.textContent = relative
       ? 'The touchpad way is on: a finger sliding anywhere on the picture moves the arrow as far as it ' +
-        'slides, so that the tip, which paints and picks, stays in sight; a tap paints under the tip. ' +
-        'Direct touch makes the arrow jump under the finger instead.'
+        'slides, so that the tip, which paints and picks, stays in sight; a tap paints under the tip, and ' +
+        'the first tap puts the arrow where it taps. Direct touch makes the arrow jump under the finger instead.'
       : 'Direct touch is on: the arrow jumps under the finger, and a touch paints the cell under it.';
   }
 
@@ -454,6 +542,7 @@ var ulpaPage = (function () {
     if (unsaved() &&
         !window.confirm('The picture has changes that were not downloaded. Open ' + name +
                         ' instead, and lose them?')) return;
+    openedName = name;
     _ulpa_web_open_file();
     kick();
   }
@@ -526,40 +615,45 @@ var ulpaPage = (function () {
     if (e.dataTransfer.files.length) openPicture(e.dataTransfer.files[0]);
   });
 
-  // The page's boxes are options of the command lines, each named in its
-  // data-option as the table of options names it; the program takes a box's
-  // change through the option's row, and the box is described by its help.
-  function withOption(box, call, argument) {
-    stringToUTF8(box.getAttribute('data-option'), _ulpa_web_option_name(), _ulpa_web_option_name_size());
+  // The page's option switches are options of the command lines, each named
+  // in its data-option as the table of options names it; the program takes a
+  // switch through the option's row, and the switch is described by its help.
+  function withOption(control, call, argument) {
+    stringToUTF8(control.getAttribute('data-option'), _ulpa_web_option_name(), _ulpa_web_option_name_size());
     return call(argument);
   }
-  function describeOption(box) {
-    var help = UTF8ToString(withOption(box, _ulpa_web_option_help));
-    box.setAttribute('aria-description', help);
-    box.parentElement.title = help + '. Changing this starts the editor again.';
+  function describeOption(control) {
+    var help = UTF8ToString(withOption(control, _ulpa_web_option_help));
+    control.setAttribute('aria-description', help);
+    control.title = help + '. Switching it starts the editor again on the same picture.';
   }
 
-  // Undo (Ctrl+Z): the editor's --undo. The editor takes it as it starts, so
-  // a change starts it again, with the picture it started with, after asking
-  // when the picture has changes not yet downloaded.
-  undoBox.checked = false;  // a reload starts without, as the window does
-  undoBox.addEventListener('change', function () {
-    if (unsaved() &&
-        !window.confirm('The picture has changes that were not downloaded. Start the editor again ' +
-                        (undoBox.checked ? 'with' : 'without') + ' undo, and lose them?')) {
-      undoBox.checked = !undoBox.checked;
-      if (running) canvas.focus({ preventScroll: true });  // the keys go on to the editor
-      return;
-    }
-    withOption(undoBox, _ulpa_web_set_option, undoBox.checked ? 1 : 0);
+  // Undo: the editor's --undo, off until asked for, as in the window. The
+  // editor takes it as it starts, so a switch starts it again, on the picture
+  // it shows, with the same changes not yet downloaded: nothing is lost, and
+  // nothing is asked. Only the strokes to take back start afresh.
+  undoSwitch.addEventListener('click', function () {
+    undoOn = !undoOn;
+    withOption(undoSwitch, _ulpa_web_set_option, undoOn ? 1 : 0);
     showControls();
-    // Beside the picture the box lies far down the column: bring the
-    // controls it changed back into view.
-    if (document.body.classList.contains('beside')) bar.scrollTop = 0;
     // After the end it waits for Start again, which then starts it so.
     if (!running) return;
     kick();
   });
+
+  // New: a blank picture, saved as ulpa.bas, after asking when the picture
+  // on the screen has changes not yet downloaded.
+  function startNew() {
+    if (unsaved() &&
+        !window.confirm('The picture has changes that were not downloaded. Start a blank picture, and lose them?'))
+      return;
+    openedName = null;
+    notice.hidden = true;
+    _ulpa_web_new();
+    kick();
+  }
+  document.getElementById('new').addEventListener('click', startNew);
+  fresh.addEventListener('click', startNew);
 
   // The session as an ulpa-sim script: everything the editor was handed
   // since it started, at the pass it took it, which ulpa-sim replays to the
@@ -583,6 +677,7 @@ var ulpaPage = (function () {
   document.getElementById('record').addEventListener('click', saveSession);
 
   function tell(text, reportText, button, onclick) {
+    fresh.hidden = true;
     message.textContent = text;
     report.textContent = reportText || '';
     report.hidden = !reportText;
@@ -632,16 +727,19 @@ var ulpaPage = (function () {
 
   return {
     started: function () {
+      stats.starts++;
       if (!stats.startedAt) {
         stats.startedAt = performance.now();
-        var boxes = document.querySelectorAll('input[data-option]');
-        for (var i = 0; i < boxes.length; i++) describeOption(boxes[i]);
+        var options = document.querySelectorAll('[data-option]');
+        for (var i = 0; i < options.length; i++) describeOption(options[i]);
+        questionText.textContent = UTF8ToString(_ulpa_web_save_question()).trim();
       }
       running = true;
       // A fresh machine: its mouse at the corner, no button down, no question.
       last = { x: -1, y: -1, buttons: -1 };
       arrow = { x: 0, y: 0 };
       finger = null;
+      steered = false;
       pressed = held = 0;
       asking = false;
       var down = controls.querySelectorAll('.held');
@@ -718,10 +816,15 @@ var ulpaPage = (function () {
       running = false;  // the picture has gone with the editor
       asking = false;
       showControls();
-      tell('The editor has ended (exit code ' + code + ').', text, 'Start again', function () {
+      var said = code === 255 ? 'The editor stopped on a failure and wrote this report.'
+                              : 'The editor has ended.';
+      said += openedName ? ' Start again opens ' + openedName + ' as it was opened; New starts a blank picture.'
+                         : ' Start again starts it on a blank picture.';
+      tell(said, text, 'Start again', function () {
         notice.hidden = true;
         kick();
       });
+      fresh.hidden = !openedName;
     },
   };
 })();

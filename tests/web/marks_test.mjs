@@ -1,6 +1,6 @@
 // The page's tab title, in headless Chromium: it names the file the editor
 // saves, shows the unsaved mark after a stroke and drops it after a save;
-// painted back as saved, the picture has nothing to lose and starting again
+// painted back as saved, the picture has nothing to lose; starting again
 // with undo asks nothing. Then, with undo, the session of
 // tests/data/marks/undo.txt step by step, the mark after each as it says:
 // the window plays the same session (tests/window/title_test.sh marks).
@@ -72,10 +72,13 @@ try {
   await click(page, box, 105, 105);
   shown = await titleBecomes(page, title(false));
   check(title(false).test(shown), `painted back as saved, unmarked ("${shown}")`);
-  // Undo on starts the editor again: nothing to lose, so nothing is asked.
-  await page.locator('#undo').check();
+  // Undo on starts the editor again on the same picture: nothing is asked.
+  await page.locator('#undo').click();
   await page.waitForTimeout(300);
-  check(dialogs.length === 0, `nothing differs from the download: the Undo box asks nothing (${dialogs.join(' | ') || 'nothing asked'})`);
+  check(dialogs.length === 0, `the Undo switch asks nothing (${dialogs.join(' | ') || 'nothing asked'})`);
+  // The shared session starts on a blank picture.
+  await page.locator('#new').click();
+  await page.waitForTimeout(300);
   shown = await titleBecomes(page, /^ulpa\.bas \u2014 ulpa$/);
   check(shown === 'ulpa.bas \u2014 ulpa', `a new start is a new session, unmarked and unsaved ("${shown}")`);
   box = await page.evaluate(() => ulpaPage.pictureBox());

@@ -86,8 +86,8 @@ try {
   await page.waitForFunction(() => window.ulpaStats && window.ulpaStats.presents > 0, null, { timeout: 15000 });
   const box = await page.evaluate(() => ulpaPage.pictureBox());
   const openBox = await page.locator('#open').boundingBox();
-  check(openBox && await page.locator('#open').isVisible() && openBox.y >= box.y + box.height - 1,
-        'an Open control shows under the picture');
+  const clear = (b) => b && (b.y >= box.y + box.height - 1 || b.x >= box.x + box.width - 1);
+  check(await page.locator('#open').isVisible() && clear(openBox), 'an Open control shows beside or under the picture');
 
   // Paint a cell: the picture now has changes not downloaded.
   await clickScreen(page, box, 105, 205);
@@ -95,14 +95,14 @@ try {
   await page.waitForTimeout(300);
   const painted = await canvasPixels(page);
 
-  // A refused file: the reader's words under the canvas, nothing asked, the editor as it was.
+  // A refused file: the reader's words beside the canvas, nothing asked, the editor as it was.
   await page.setInputFiles('#picker', file('bad.bas', damaged));
   await page.locator('#refusal').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
   const said = await page.locator('#refusal').innerText().catch(() => '');
   await page.waitForTimeout(300);
   check(said === viewSays, `a refused file is named in ulpa-view's words: "${said}"`);
   const refusalBox = await page.locator('#refusal').boundingBox();
-  check(refusalBox && refusalBox.y >= box.y + box.height - 1, 'the refusal shows under the canvas');
+  check(clear(refusalBox), 'the refusal shows beside or under the canvas');
   check(dialogs.length === 0 && await canvasPixels(page) === painted && await page.locator('#notice').isHidden(),
         'a refused file asks nothing and leaves the running editor as it was');
 

@@ -128,15 +128,19 @@ async function loadFailures(browser) {
 
 // What someone meets who has never seen the page.
 async function newcomer(browser) {
-  // The help under the picture, all of it on screen without scrolling.
+  // The heading and the help beside the picture, all of it on screen
+  // without scrolling.
   await inStartedPage(browser, { viewport: { width: 1280, height: 800 } }, async (page) => {
     const help = await page.locator('#help').boundingBox();
+    const heading = await page.locator('h1').boundingBox();
     const picture = await page.locator('#screen').boundingBox();
     const text = await page.locator('#help').innerText();
+    const about = await page.locator('#head').innerText();
     const scrolls = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
-    check(help && help.y >= picture.y + picture.height && help.y + help.height <= 800 && !scrolls &&
-          picture.width === 640 && [/left button paints/, /right button picks/, /S saves/, /1-10/, /ulpa\.bas/, /Esc ends/].every((re) => re.test(text)),
-          `at 1280 x 800 the help shows under the picture without scrolling: "${text}"`);
+    check(help && heading && help.x >= picture.x + picture.width && heading.x >= picture.x + picture.width &&
+          help.y + help.height <= 800 && !scrolls && /pixel picture editor/.test(about) &&
+          [/left button paints/, /right button picks/, /S saves/, /1-10/, /ulpa\.bas/, /Esc ends/].every((re) => re.test(text)),
+          `at 1280 x 800 the heading and the help show beside the picture without scrolling: "${about}" "${text}"`);
   });
 
   await loadFailures(browser);
@@ -165,7 +169,7 @@ async function newcomer(browser) {
   });
   for (const dpr of [1.5, 1.75, 2]) {
     await inStartedPage(browser, { viewport: { width: 1000, height: 760 }, deviceScaleFactor: dpr }, async (page) => {
-      await crispPicture(page, `ratio ${dpr}`);
+      await crisp(page, `ratio ${dpr}`, check, { nearest: true });
     });
   }
   // Narrower than the picture: the largest whole fraction, said in the help.
@@ -187,9 +191,9 @@ async function newcomer(browser) {
     const shown = [await cell()];
     for (const size of [{ width: 375, height: 667 }, { width: 1280, height: 800 }]) {
       await page.setViewportSize(size);
-      await page.waitForFunction((w) => ulpaPage.pictureBox().width === w, size.width === 375 ? 320 : 640, { timeout: 5000 }).catch(() => {});
+      await page.waitForFunction((w) => ulpaPage.pictureBox().width === w, size.width === 375 ? 320 : box.width, { timeout: 5000 }).catch(() => {});
       shown.push(await cell());
-      await crispPicture(page, `resized to ${size.width} x ${size.height}, the painted cell`);
+      await crisp(page, `resized to ${size.width} x ${size.height}, the painted cell`, check, { nearest: true });
     }
     check(shown.every((c) => c === '255,85,85,255'), `a painted cell stays through resizes (${shown.join(' / ')})`);
   });
@@ -312,8 +316,9 @@ try {
   await page.keyboard.press('Escape');
   const end = await notice(page);
   const again = page.locator('#again');
-  check(/exit code 0\b/.test(end) && await again.isVisible() && await again.innerText() === 'Start again',
-        `end notice: "${end.replace(/\s+/g, ' ')}"`);
+  check(/^The editor has ended\. Start again starts it on a blank picture\./.test(end) && !/exit code/.test(end) &&
+        await again.isVisible() && await again.innerText() === 'Start again',
+        `end notice in words: "${end.replace(/\s+/g, ' ')}"`);
   check(await showsScreen(page, '0'.repeat(640 * 480)), 'the end clears the screen');
 
   // Start again: a fresh editor, as ulpa-sim's. Ctrl+C at the prompt breaks
@@ -330,15 +335,15 @@ try {
   check(await showsScreen(page, sim.hit), 'after Start again, "*Break*" and the key wait show as on ulpa-sim');
   const before = await page.locator('#notice').isVisible();
   await page.keyboard.press('x');
-  check(!before && /exit code 0\b/.test(await notice(page)),
-        'a key after "Hit any key to return to system" ends with exit code 0');
+  check(!before && /^The editor has ended\./.test(await notice(page)),
+        'a key after "Hit any key to return to system" ends the editor as it ends normally');
 
   // How the page shows an end on a failure (no failure is reachable through
   // this page's input: its disk never fails).
   await page.evaluate(() => ulpaPage.ended(255, '\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\n'));
   const report = page.locator('#report');
   check(await report.isVisible() && /Illegal function call/.test(await report.textContent()) &&
-        /exit code 255/.test(await notice(page)), 'a failure report stays readable over the canvas');
+        /stopped on a failure/.test(await notice(page)), 'a failure report stays readable over the canvas, said to be one');
   check(errors.length === 0, `no page errors${errors.length ? ': ' + errors.join('; ') : ''}`);
   dialogs.length = 0;
   await page.reload();

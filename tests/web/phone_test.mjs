@@ -140,9 +140,9 @@ async function phone(browser, { name, viewport, picture }) {
     check(placed && !scrolls && all.every((c) => c.y + c.height <= viewport.height && c.width >= 44 && c.height >= 44),
           `${what}: Paint, Pick, Save and End ${viewport.width > viewport.height ? 'beside' : 'under'} the picture, ` +
           `each at least 44 px, all on the screen (${all.map((c) => `${c.x.toFixed(0)},${c.y.toFixed(0)}`).join(' ')})`);
-    const help = await page.locator('#touch-help').innerText();
+    const help = (await page.locator('#touch-help').textContent()).replace(/\s+/g, ' ');
     check(/touchpad way is on/.test(help) && /finger/.test(help) && /pad/.test(help) && /ulpa\.bas/.test(help) &&
-          !/Undo/.test(help) && await page.locator('#help').isHidden(),
+          await page.locator('#undo-said').getAttribute('hidden') !== null && await page.locator('#help').isHidden(),
           `${what}: the help speaks of fingers and the controls and says which way is on; the mouse and key help is hidden: "${help}"`);
     check(await page.locator('#undo-stroke').isHidden() && await page.locator('#redo-stroke').isHidden(),
           `${what}: without undo there are no Undo and Redo controls`);
@@ -270,7 +270,7 @@ async function phone(browser, { name, viewport, picture }) {
     // End after the download ends at once.
     dialogs.length = 0;
     await tap('#end');
-    check(/exit code 0\b/.test(await notice(page).catch(() => '')) && dialogs.length === 0,
+    check(/^The editor has ended\./.test(await notice(page).catch(() => '')) && dialogs.length === 0,
           `${what}: End after the download ends the editor without a question`);
 
     // Undo checked after the end, then Start again: the editor with undo, and
@@ -287,7 +287,8 @@ async function phone(browser, { name, viewport, picture }) {
     const after = await devicePicture(page);
     check(historyPlaced && history.every((c) => c.y >= 0 && c.y + c.height <= viewport.height && c.width >= 44 && c.height >= 44) &&
           after.width === picture[0] && after.height === picture[1] &&
-          /Undo takes the last stroke back/.test(await page.locator('#touch-help').innerText()),
+          /Take back takes the last stroke back/.test(await page.locator('#undo-said').textContent()) &&
+          await page.locator('#undo-said').getAttribute('hidden') === null,
           `${what}: with undo, Undo and Redo ${viewport.width > viewport.height ? 'beside' : 'under'} the picture, each at least ` +
           `44 px, on the screen (${history.map((c) => `${c.x.toFixed(0)},${c.y.toFixed(0)} ${c.width.toFixed(0)}x${c.height.toFixed(0)}`).join(' ')}), ` +
           `the picture still ${after.width} x ${after.height}, and the help tells of them`);
@@ -317,7 +318,7 @@ async function desktop(browser) {
     await started(page);
     const before = await page.evaluate(() => ulpaPage.pictureBox());
     check(await page.locator('#controls').isHidden() && await page.locator('#help').isVisible() &&
-          await page.locator('#touch').isVisible() && before.width === 640,
+          await page.locator('#touch').isVisible() && before.width > 640,
           'on a desktop the touch controls are hidden, and a Touch controls button offers them');
     await page.locator('#touch').click();
     const box = await page.evaluate(() => ulpaPage.pictureBox());
@@ -327,8 +328,9 @@ async function desktop(browser) {
       const d = ulpaPage.screen().getContext('2d').getImageData(300, 250, 10, 5).data;
       return d.every((v, i) => v === [255, 255, 255, 255][i % 4]);
     }, null, { timeout: 5000 }).then(() => true, () => false);
+    await page.locator('#help-switch').click();
     check(await page.locator('#controls').isVisible() && await page.locator('#touch-help').isVisible() && painted,
-          'Touch controls shows them and their help, and Paint clicked with the mouse paints under the arrow');
+          'Touch controls shows them and their help behind Help, and Paint clicked with the mouse paints under the arrow');
   } finally {
     await context.close();
   }
