@@ -1,6 +1,7 @@
-// The web page's idle CPU and input latency, in Debian's headless Chromium.
-// Targets: at most 1% of one core while the user does nothing; a mouse press
-// on the canvas shown within 5 ms.
+// The web page's idle CPU, input latency, load and bytes, in Debian's headless
+// Chromium. Targets: at most 1% of one core while the user does nothing; a
+// mouse press on the canvas shown within 5 ms; the load within 1.2 times its
+// floor, in at most 58 KB.
 //
 //   node bench/web_page.mjs [--load] [WEB_DIR] [SECONDS]     (WEB_DIR: build-web/web)
 //
@@ -18,13 +19,15 @@
 //
 // Load is from the start of the navigation to the first frame on the canvas,
 // each load in a fresh browser context (nothing cached), served by the page's
-// own server; side by side, alternating, with a trivial page that only puts a
-// whole 640 x 480 frame on its canvas, at once and on each pointer event. The
-// median over LOADS loads of each must stay under 1.5 times the trivial page's.
-// A third page shows how much of that the program's own download takes: it
-// fetches and compiles ulpa.wasm as the page does, then puts the frame. The
-// page's own load is split at the moments its files arrived and its steps
-// began (medians), to show where the time goes.
+// own server, on a desktop (1280 x 800) and as a phone (390 x 844, device
+// pixel ratio 3, touch). The floor is a page that fetches and compiles
+// ulpa.wasm as the page does and then puts a whole 640 x 480 frame on its
+// canvas: the page's median over LOADS loads must stay within 1.2 times the
+// floor's, measured in turns with it in the same run. A trivial page that only
+// puts the frame shows what any page costs. The page's own load is split at
+// the moments its files arrived and its steps began (medians), to show where
+// the time goes. The bytes the page's load sends (its files compressed as its
+// server sends them, and the heads) must stay within 58 KB.
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -39,7 +42,12 @@ const webDir = resolve(args[0] || 'build-web/web');
 const seconds = Number(args[1] || 5);
 const TICKS = 100;  // clock ticks per second (USER_HZ) on Linux
 const LOADS = 21;
-const LOAD_GOAL = 1.5;
+const LOAD_GOAL = 1.2;      // times the floor: fetching and compiling ulpa.wasm alone
+const BYTES_GOAL = 58 * 1024;
+const VIEWS = [
+  ['desktop 1280 x 800', { viewport: { width: 1280, height: 800 } }],
+  ['phone 390 x 844, ratio 3', { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+];
 
 // The floor for loading: as little as a page can do to show a frame.
 const TRIVIAL = `<!doctype html>
@@ -117,7 +125,7 @@ async function idleAndPresses() {
   const page = await browser.newPage({ viewport: { width: 1400, height: 1100 } });
   await page.goto(server.url);
   await page.waitForFunction(() => window.ulpaStats.presents > 0);
-  const box = await page.locator('#screen').boundingBox();
+  const box = await page.evaluate(() => ulpaPage.pictureBox());
   const pids = renderers(browserServer.process().pid);
   if (pids.length === 0) throw new Error('no renderer process found');
 
@@ -183,43 +191,51 @@ const steps = () => {
 
 try {
   const idle = loadOnly ? null : await idleAndPresses();
-  // Cold loads, alternating between the two pages.
-  const loads = {};
-  const sent = {};
-  const split = [];
-  for (let i = 0; i < LOADS; i++) {
-    for (const [name, path, first] of PAGES) {
-      loads[name] = loads[name] || [];
-      // The window a newcomer is likely to have.
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-      const p = await context.newPage();
-      await p.goto(server.url + path);
-      await p.waitForFunction(first);
-      loads[name].push(await p.evaluate(first));
-      if (path === '') split.push(await p.evaluate(steps));
-      sent[name] = await p.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
-        .reduce((bytes, e) => bytes + e.transferSize, 0));
-      await context.close();
-    }
-  }
+  // Cold loads, the pages in turns, for each view.
   const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
-  const loadRatio = median(loads['the page']) / median(loads['trivial page']);
+  const results = [];
+  for (const [view, options] of VIEWS) {
+    const loads = {};
+    const sent = {};
+    const split = [];
+    for (let i = 0; i < LOADS; i++) {
+      for (const [name, path, first] of PAGES) {
+        loads[name] = loads[name] || [];
+        const context = await browser.newContext(options);
+        const p = await context.newPage();
+        await p.goto(server.url + path);
+        await p.waitForFunction(first);
+        loads[name].push(await p.evaluate(first));
+        if (path === '') split.push(await p.evaluate(steps));
+        sent[name] = await p.evaluate(() => performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+          .reduce((bytes, e) => bytes + e.transferSize, 0));
+        await context.close();
+      }
+    }
+    results.push({ view, loads, sent, split,
+                   ratio: median(loads['the page']) / median(loads['download and compile only']) });
+  }
 
   const show = (what, c) => console.log(`${what}: ${c.percent.toFixed(2)}% of one core (${c.ticks} ticks in ${c.elapsed.toFixed(1)} s)`);
   if (idle) {
     show('idle, mouse resting on the canvas', idle.resting);
     show('idle, left button held still on the canvas', idle.held);
   }
-  for (const [name] of PAGES)
-    console.log(`load to first frame, ${name} (${LOADS} cold loads): median ` +
-                `${median(loads[name]).toFixed(1)} ms, min ${Math.min(...loads[name]).toFixed(1)} ms, ` +
-                `${(sent[name] / 1024).toFixed(1)} KB sent, ` +
-                `${(median(loads[name]) / median(loads['trivial page'])).toFixed(2)}x the trivial page`);
-  console.log(`  the page's load, medians in ms from the navigation: ` +
-              STEPS.filter(([, key]) => split.every((t) => t[key] !== undefined))
-                .map(([what, key]) => `${what} ${median(split.map((t) => t[key])).toFixed(1)}`).join(', '));
-  console.log(`load ratio: ${loadRatio.toFixed(2)}x the trivial page (goal under ${LOAD_GOAL}x)`);
-  let ok = loadRatio < LOAD_GOAL;
+  let ok = true;
+  for (const { view, loads, sent, split, ratio } of results) {
+    console.log(`${view}:`);
+    for (const [name] of PAGES)
+      console.log(`  load to first frame, ${name} (${LOADS} cold loads): median ` +
+                  `${median(loads[name]).toFixed(1)} ms, min ${Math.min(...loads[name]).toFixed(1)} ms, ` +
+                  `${(sent[name] / 1024).toFixed(1)} KB sent, ` +
+                  `${(median(loads[name]) / median(loads['trivial page'])).toFixed(2)}x the trivial page`);
+    console.log(`  the page's load, medians in ms from the navigation: ` +
+                STEPS.filter(([, key]) => split.every((t) => t[key] !== undefined))
+                  .map(([what, key]) => `${what} ${median(split.map((t) => t[key])).toFixed(1)}`).join(', '));
+    console.log(`  load ratio: ${ratio.toFixed(2)}x fetching and compiling ulpa.wasm alone (goal at most ${LOAD_GOAL}x)`);
+    console.log(`  page bytes: ${(sent['the page'] / 1024).toFixed(1)} KB sent (goal at most ${BYTES_GOAL / 1024} KB)`);
+    ok = ok && ratio <= LOAD_GOAL && sent['the page'] <= BYTES_GOAL;
+  }
   if (idle) {
     console.log(`press to canvas (${idle.presses} presses): ${idle.total.text}`);
     console.log(`  browser, event made to the page's handler: ${idle.delivery.text}`);

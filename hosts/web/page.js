@@ -8,8 +8,10 @@ var ulpaPage = (function () {
   var MARGIN = 8;         // CSS pixels around the picture and between it and the help
   var SIDE = 176;         // CSS pixels: the narrowest column of touch controls beside a picture
   var DESK_SIDE = 260;    // CSS pixels: the narrowest column of help and controls beside it on a desktop
+  var LEAST_CHROME = 64;  // CSS pixels: a line of heading and a row of controls, the least there is under it
   var WHOLE_SHARE = 0.75; // a whole scale is taken when it gives this much of the size that fits
-  var CANVAS_TOP = 40, CELL = 10;  // the screen's rows above the cells, and a cell's side
+  var CANVAS_TOP = 40, CELL = 10;
+  var BACKGROUND = '#2a2a2a';  // the page's, around the picture on the canvas  // the screen's rows above the cells, and a cell's side
   var TAP_TRAVEL = 6;     // CSS pixels a finger may wander in a tap
   var TAP_TIME = 300;     // milliseconds a tap may last
   var canvas = document.getElementById('screen');
@@ -161,17 +163,22 @@ var ulpaPage = (function () {
     // with the touch controls, beside on a screen on its side. Either way the
     // controls never take the picture's room; under it, the help may go on
     // below the window's edge. The note on a fraction can change the help's
-    // height: measured again once.
-    var besideRoom = [(pageWidth - (touch ? SIDE : DESK_SIDE) - 3 * MARGIN) * ratio, (pageHeight - 2 * MARGIN) * ratio];
-    var beside = touch && pageWidth > pageHeight, shown;
+    // height: measured again once. Each layout measured costs milliseconds
+    // of the page's start: where the column beside gives at least what the
+    // room under could give with the least heading and controls there can
+    // be, nothing is measured.
+    var side = pictureSize((pageWidth - (touch ? SIDE : DESK_SIDE) - 3 * MARGIN) * ratio, (pageHeight - 2 * MARGIN) * ratio);
+    var widest = pictureSize((pageWidth - 2 * MARGIN) * ratio, (pageHeight - LEAST_CHROME - 3 * MARGIN) * ratio);
+    var beside = touch ? pageWidth > pageHeight : side.width >= widest.width, shown = side;
     for (var pass = 0; pass < 2; pass++) {
-      layOut(false);
-      var above = head.getBoundingClientRect().height;
-      var under = pictureSize((pageWidth - 2 * MARGIN) * ratio,
-                              (pageHeight - above - (touch ? 0 : bar.offsetHeight - helpText.offsetHeight) - 3 * MARGIN) * ratio);
-      var side = pictureSize(besideRoom[0], besideRoom[1]);
-      if (!touch) beside = side.width > under.width;
-      shown = beside ? side : under;
+      if (!beside) {
+        layOut(false);
+        var above = head.getBoundingClientRect().height;
+        var under = pictureSize((pageWidth - 2 * MARGIN) * ratio,
+                                (pageHeight - above - (touch ? 0 : bar.offsetHeight - helpText.offsetHeight) - 3 * MARGIN) * ratio);
+        if (!touch && side.width > under.width) beside = true;
+        else shown = under;
+      }
       var note = shown.over > 1 ? ' The picture is shown at 1/' + shown.over + ' of its size to fit the window.' : '';
       if (size.textContent === note) break;
       size.textContent = note;
@@ -221,7 +228,7 @@ var ulpaPage = (function () {
     }
     picture = shownAt.picture;
     context.imageSmoothingEnabled = false;
-    context.fillStyle = getComputedStyle(document.body).backgroundColor;
+    context.fillStyle = BACKGROUND;
     context.fillRect(0, 0, deviceWidth, deviceHeight);
     show(0, 0, WIDTH, HEIGHT);
   }
