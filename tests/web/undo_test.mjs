@@ -90,12 +90,17 @@ try {
   check(await page.evaluate(() => document.activeElement === document.getElementById('screen')),
         'the keys go to the editor again');
 
-  await click(page, box, 165, 20);    // colour 4
-  await click(page, box, 150, 150);
-  await click(page, box, 405, 20);    // colour 10
-  await click(page, box, 200, 200);
-  await page.mouse.move(...screenPoint(box, 320, 240));
-  await page.keyboard.press('Control+z');
+  // Two strokes, each on its own cell: colour 4 at `first`, colour 10 at
+  // (200, 200); then the arrow off them, and one Ctrl+Z.
+  const twoStrokesAndUndo = async (first) => {
+    await click(page, box, 165, 20);    // colour 4
+    await click(page, box, ...first);
+    await click(page, box, 405, 20);    // colour 10
+    await click(page, box, 200, 200);
+    await page.mouse.move(...screenPoint(box, 320, 240));
+    await page.keyboard.press('Control+z');
+  };
+  await twoStrokesAndUndo([150, 150]);
   const one = await canvasDump(page);
   check(at(one, 202, 202) === '0' && at(one, 152, 152) === '4', 'Ctrl+Z takes the last stroke off');
   await page.keyboard.press('Control+Shift+Z');
@@ -121,12 +126,7 @@ try {
   await page.waitForFunction(() => document.title === 'ulpa.bas \u2014 ulpa', null, { timeout: 5000 }).catch(() => {});
   check(dialogs.length === 1 && /not downloaded/.test(dialogs[0]), `New asks first (${dialogs.join(' | ')})`);
   await toggle();
-  await click(page, box, 165, 20);    // colour 4
-  await click(page, box, 100, 100);
-  await click(page, box, 405, 20);    // colour 10
-  await click(page, box, 200, 200);
-  await page.mouse.move(...screenPoint(box, 320, 240));
-  await page.keyboard.press('Control+z');
+  await twoStrokesAndUndo([100, 100]);
   await page.keyboard.press('Control+z');
   const undone = await canvasDump(page);
   check(at(undone, 102, 102) === '0' && at(undone, 202, 202) === '0', 'on the blank picture, two Ctrl+Z take both strokes off');
