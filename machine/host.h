@@ -91,7 +91,8 @@ struct HostQuit {};
 
 // Thrown by a host from input() when it can no longer show the program (its
 // display went away): the program ends as on a display that could not be
-// opened, with the failure report "Illegal function call".
+// opened, with the failure report "Illegal function call", exit code 255.
+// At the end's "Hit any key" after a failure, that failure's report stands.
 struct HostLost {};
 
 // --- What a host may do to the machine: these, and nothing else ------------

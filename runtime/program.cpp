@@ -48,18 +48,23 @@ void write_report(Error e) {
     write_line_end();
 }
 
-void wait_for_any_key(machine::Machine& m) {
+// True when the host lost its display while the question waited.
+bool wait_for_any_key(machine::Machine& m) {
     write_line_end();
     write_text("Hit any key to return to system");
-    m.pause();
-    m.flush_keys();
+    bool lost = false;
     try {
+        m.pause();
+        m.flush_keys();
         m.wait_key();
     } catch (const machine::HostQuit&) {
         // Closing the host answers the question as well as a key does.
+    } catch (const machine::HostLost&) {
+        lost = true;
     }
     m.flush_keys();
     write_line_end();
+    return lost;
 }
 
 }  // namespace
@@ -95,7 +100,12 @@ int run_program(machine::Machine& m, std::string_view module, void (*entry)(cons
     }
 
     close_all_files();
-    if (key_wait && !m.console_redirected()) wait_for_any_key(m);
+    // A display lost at the question fails the program as it does anywhere
+    // else; after a failure its report stands already.
+    if (key_wait && !m.console_redirected() && wait_for_any_key(m) && code == 0) {
+        write_report(Error::IllegalFunctionCall);
+        code = 255;
+    }
     m.set_video_mode(machine::kTextMode);
     m.set_ctrl_break_checking(break_checking);
     return code;

@@ -2,6 +2,10 @@
 // through the whole editor on the simulated PC.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "machine/null_host.h"
+#include "runtime/end.h"
 #include "runtime/error.h"
 #include "runtime/pc.h"
 #include "runtime/program.h"
@@ -84,6 +88,55 @@ TEST(EndSequence, FailureClosesTheGraphicsScreen) {
     EXPECT_EQ(r.exit_code, 255);
     EXPECT_EQ(r.pc->adapter().mode, machine::kTextMode);
     EXPECT_EQ(r.transcript.substr(0, 12), "\r\nDisk full ");
+}
+
+
+// A host whose display goes away at one of the waits of the end's question,
+// as a window does whose X server dies there.
+class LostAtTheQuestion : public machine::NullHost {
+public:
+    explicit LostAtTheQuestion(machine::Need at) : at_(at) {}
+    void input(machine::Machine& pc, machine::Need need) override {
+        if (need == at_) {
+            machine::redirect_console(pc);
+            throw machine::HostLost{};
+        }
+        machine::NullHost::input(pc, need);
+    }
+    void console_out(std::uint8_t byte) override { transcript += static_cast<char>(byte); }
+    std::string transcript;
+
+private:
+    machine::Need at_;
+};
+
+TEST(EndSequence, ADisplayLostAtTheQuestionEndsWithAReportAnd255) {
+    const std::string question = "\r\nHit any key to return to system\r\n";
+    const std::string disk_full = "\r\nDisk full in line 0 of module ULPA     at address 0F4B:352E\r\n";
+    const std::string lost = "\r\nIllegal function call in line 0 of module ULPA     at address 0F4B:2A1C\r\n";
+    struct Case {
+        const char* name;
+        void (*end)();
+        machine::Need at;
+        std::string transcript;
+    };
+    const Case cases[] = {
+        // The failure's own report stands; the loss adds none.
+        {"a failure, lost in the pause", [] { runtime::fail(runtime::Error::DiskFull); }, machine::Need::Pause,
+         disk_full + question},
+        {"a failure, lost in the key wait", [] { runtime::fail(runtime::Error::DiskFull); }, machine::Need::Key,
+         disk_full + question},
+        // *Break* ends without a report and with 0: the loss fails it.
+        {"*Break*, lost in the pause", [] { runtime::break_end(); }, machine::Need::Pause, "*Break*" + question + lost},
+        {"*Break*, lost in the key wait", [] { runtime::break_end(); }, machine::Need::Key, "*Break*" + question + lost},
+    };
+    for (const Case& c : cases) {
+        LostAtTheQuestion host(c.at);
+        machine::Machine pc{host};
+        EXPECT_EQ(runtime::run_program(pc, "ULPA", c.end), 255) << c.name;
+        EXPECT_EQ(host.transcript, c.transcript) << c.name;
+        EXPECT_EQ(pc.adapter().mode, machine::kTextMode) << c.name;
+    }
 }
 
 }  // namespace

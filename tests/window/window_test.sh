@@ -14,6 +14,10 @@
 #   lost       the X server killed under the running editor: a message naming
 #              the display, the failure report on the terminal, exit code 255
 #   lostprompt the same while the editor waits at its point-size prompt
+#   lostfailed the same at "Hit any key" after a failure report (a save into
+#              ulpa.bas, which is a folder): that report, the message, 255
+#   lostbreak  the same at "Hit any key" after *Break* (Ctrl+Break at the
+#              point-size prompt): the message, the report, exit code 255
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -56,6 +60,8 @@ if [ "$case_name" = open ]; then
     args=(pictures/pic.bas) title='pic\.bas .*ulpa'
 fi
 
+[ "$case_name" = lostfailed ] && mkdir "$work/ulpa.bas"
+
 (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 
@@ -64,20 +70,39 @@ find_window "$title" || fail "the ulpa window did not come up as expected"
 # The program ends on its own.
 finish() { expect_exit 0; }
 
-if [ "$case_name" = lost ] || [ "$case_name" = lostprompt ]; then
-    if [ "$case_name" = lostprompt ]; then
-        timeout 5 xdotool key --window "$wid" s || fail "cannot press S"
-        sleep 0.5
-    fi
+if [[ $case_name = lost* ]]; then
+    case $case_name in
+        lostprompt)
+            timeout 5 xdotool key --window "$wid" s || fail "cannot press S"
+            sleep 0.5
+            ;;
+        lostfailed | lostbreak)
+            keys=(s 5 Return)
+            [ "$case_name" = lostbreak ] && keys=(s 1 2 ctrl+Pause)
+            timeout 5 xdotool key --delay 60 "${keys[@]}" || fail "cannot type ${keys[*]}"
+            for _ in $(seq 50); do grep -q 'Hit any key' "$work/stderr" && break; sleep 0.1; done
+            grep -q 'Hit any key' "$work/stderr" || fail "no question after ${keys[*]}"
+            ;;
+    esac
     display=$DISPLAY
     kill "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
     expect_exit 255
-    grep -qxF "ulpa: lost the display $display: the connection to the window system broke" "$work/stderr" ||
-        fail "no message naming the lost display"
+    message="ulpa: lost the display $display: the connection to the window system broke"
+    grep -qxF "$message" "$work/stderr" || fail "no message naming the lost display"
+    ! grep -q "X connection\|XIO\|terminate" "$work/stderr" || fail "Xlib's or the C++ library's own message on standard error"
+    # Exactly one report: the failure's own, or the lost display's after it.
+    [ "$case_name" = lostfailed ] &&
+        report=$'\r\nPath/File access error in line 0 of module ULPA     at address 0F4B:3458\r\n'
     grep -qF "$report" "$work/stderr" || fail "no failure report on standard error"
-    ! grep -q "X connection\|XIO" "$work/stderr" || fail "Xlib's own message on standard error"
+    [ "$(grep -c ' in line 0 of module ' "$work/stderr")" = 1 ] || fail "more than one failure report"
+    if [ "$case_name" = lostbreak ]; then
+        grep -q '\*Break\*' "$work/stderr" || fail "no *Break* on standard error"
+        # The lost display's report comes after the message.
+        sed -n "/^ulpa: lost the display/,\$p" "$work/stderr" | grep -q '^Illegal function call' ||
+            fail "the report does not follow the message"
+    fi
     echo "ok: a lost display ($case_name) gives its message, the report and exit code 255"
     exit 0
 fi
