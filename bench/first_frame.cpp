@@ -1,6 +1,10 @@
 // Waits until a top-level X window of the given title shows a pixel that is
-// not black, and prints when that was, in nanoseconds since the epoch (the
-// clock `date +%s%N` reads). Polls about once a millisecond.
+// neither black nor white, and prints when that was, in nanoseconds since the
+// epoch (the clock `date +%s%N` reads). Polls about once a millisecond.
+//
+// Before a program has drawn its window, the window shows what lay beneath
+// it: on the servers the benchmarks start (tests/xvfb.sh), the white root
+// window. Then comes a black fill, or the program's first frame.
 //
 // Given X and Y, it waits instead until the window's pixel there changes from
 // what it was at the first look: the moment an input's answer is on the
@@ -44,17 +48,20 @@ Window find(Display* d, const char* name) {
     return found;
 }
 
-// Reads back only one row, a twelfth of the way down (the palette bar in
-// ulpa's first frame): a whole window a millisecond would keep the X server
-// busy and slow the very start it measures. A program presents its first
-// frame whole, so one row tells when it came.
+// Reads back only one row, a twenty-fourth of the way down (the palette's
+// swatches in ulpa's first frame): a whole window a millisecond would keep the
+// X server busy and slow the very start it measures. A program presents its
+// first frame whole, so one row tells when it came.
 bool shows_something(Display* d, Window w) {
     XWindowAttributes a;
     if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
-    XImage* image = XGetImage(d, w, 0, a.height / 12, static_cast<unsigned>(a.width), 1, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(d, w, 0, a.height / 24, static_cast<unsigned>(a.width), 1, AllPlanes, ZPixmap);
     if (!image) return false;
     bool seen = false;
-    for (int x = 0; x < a.width && !seen; ++x) seen = (XGetPixel(image, x, 0) & 0xFFFFFF) != 0;
+    for (int x = 0; x < a.width && !seen; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, 0) & 0xFFFFFF;
+        seen = pixel != 0 && pixel != 0xFFFFFF;
+    }
     XDestroyImage(image);
     return seen;
 }
