@@ -103,19 +103,18 @@ bool SdlHost::open_display(Machine& pc) {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         frame_ms_ = static_cast<std::uint64_t>(std::max(1, 1000 / mode.refresh_rate));
 
-    // The mode set clears video memory right after this: the window appears
-    // black, once it can show pictures.
     SDL_ShowWindow(window_);
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) {
+    if (!SDL_GetWindowSurface(window_)) {
         std::string error = SDL_GetError();
         close_window();
         return refuse_display(pc, "cannot open a window", error.c_str());
     }
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(window_);
+    // The mode set clears video memory right after this, and the program
+    // draws its first screen and asks for input within a millisecond or two:
+    // that frame, due at once, is the window's first. (Filling the window
+    // black before it and showing that took a further whole frame's update.)
     repaint_ = true;
-    last_present_ms_ = SDL_GetTicks64();
+    last_present_ms_.reset();
     return true;
 }
 
@@ -159,7 +158,7 @@ bool SdlHost::stale(const Vga& vga) const {
     return repaint_ || !vga.changes.empty() || vga.colours() != shown_colours_;
 }
 
-bool SdlHost::frame_due() const { return SDL_GetTicks64() - last_present_ms_ >= frame_ms_; }
+bool SdlHost::frame_due() const { return !last_present_ms_ || SDL_GetTicks64() - *last_present_ms_ >= frame_ms_; }
 
 Placement SdlHost::placement() const {
     int w = kScreenWidth, h = kScreenHeight;
@@ -331,7 +330,7 @@ void SdlHost::input_mouse(Machine& pc) {
             present(pc);
             wait(idle);
         } else {
-            wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - last_present_ms_)));
+            wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - *last_present_ms_)));
         }
     }
 }

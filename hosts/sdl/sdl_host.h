@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -101,7 +102,7 @@ private:
 
     SurfaceScreen screen_;
     std::array<std::uint32_t, 16> shown_colours_{};  // the palette at the last present
-    std::uint64_t last_present_ms_ = 0;
+    std::optional<std::uint64_t> last_present_ms_;  // none before the first frame, which is due at once
     std::uint64_t frame_ms_ = 16;
 
     bool audio_tried_ = false;
