@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ clang pkg-config git
           libsdl2-dev libpng-dev unifont
           libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool x11-apps valgrind iproute2
+          xvfb xdotool x11-apps libxtst-dev valgrind iproute2
           groff-base man-db desktop-file-utils dpkg-dev file
           lintian appstream
           libclang-rt-14-dev)

@@ -9,11 +9,15 @@
 
 #include <cstdio>
 
+#include "hosts/sdl/x11_errors.h"
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: bare_window TITLE\n");
         return 2;
     }
+    // SDL's own wake-up message to a window gone at the end, as in the editor.
+    ulpa::hosts::sdl::tolerate_messages_to_a_closed_window();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

@@ -7,12 +7,14 @@ namespace ulpa::hosts {
 void InputQueue::push(const Entry& e) {
     ring_[(head_ + size_) % kCapacity] = e;
     ++size_;
+    keys_ += e.is_key;
 }
 
 InputQueue::Entry InputQueue::pop() {
     Entry e = ring_[head_];
     head_ = (head_ + 1) % kCapacity;
     --size_;
+    keys_ -= e.is_key;
     return e;
 }
 

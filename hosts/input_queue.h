@@ -53,6 +53,11 @@ public:
     void collapse(Machine& pc);
 
     bool empty() const { return size_ == 0 && !lost_; }
+    // How many more mouse states or keys it takes before one is lost: a host
+    // that hands over no more than this loses nothing of a burst.
+    std::size_t room() const { return kCapacity - size_; }
+    // Keys queued that have not reached the keyboard buffer yet.
+    std::size_t keys() const { return keys_; }
 
     // Every mouse state and key handed to the machine from now on goes to
     // `recorder` too (null: to none).
@@ -73,6 +78,7 @@ private:
 
     std::array<Entry, kCapacity> ring_{};
     std::size_t head_ = 0, size_ = 0;
+    std::size_t keys_ = 0;  // of size_, keys
     MouseState latest_;   // the newest mouse state ever queued
     bool lost_ = false;   // a mouse state was dropped: give `latest_` once the queue drains
     Recorder* recorder_ = nullptr;

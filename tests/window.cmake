@@ -14,6 +14,12 @@ add_executable(xwd_probe window/xwd_probe.cpp)
 target_link_libraries(xwd_probe PRIVATE PNG::PNG)
 add_executable(x_close window/x_close.cpp)
 target_link_libraries(x_close PRIVATE X11::X11)
+# Bursts of input through XTest (libxtst-dev).
+if(NOT TARGET X11::Xtst)
+  message(FATAL_ERROR "The window tests need the XTest library (Debian: libxtst-dev)")
+endif()
+add_executable(x_burst window/x_burst.cpp)
+target_link_libraries(x_burst PRIVATE X11::X11 X11::Xtst)
 
 add_executable(late_x_error window/late_x_error.cpp)
 target_link_libraries(late_x_error PRIVATE ulpa_host_sdl X11::X11)
@@ -62,4 +68,10 @@ foreach(case saved new failed undo marks)
   add_test(NAME window.title_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/title_test.sh ${case} $<TARGET_FILE:ulpa>)
   set_tests_properties(window.title_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()
+
+foreach(case clicks keys term)
+  add_test(NAME window.burst_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/burst_test.sh ${case} $<TARGET_FILE:ulpa> $<TARGET_FILE:x_burst>)
+  set_tests_properties(window.burst_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()

@@ -12,6 +12,7 @@
 #include "hosts/script_text.h"
 #include "hosts/seam.h"
 #include "hosts/sdl/x11_errors.h"
+#include "hosts/sdl/x11_input.h"
 #include "hosts/sdl/x11_title.h"
 
 namespace ulpa::hosts::sdl {
@@ -47,6 +48,12 @@ SdlHost::SdlHost(std::string name) : name_(std::move(name)) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A click is never lost, not even the one that brings the window to the front.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // X11 already gives a pressed button's window the pointer until the
+    // release. SDL's own grab on top of it costs two round trips to the X
+    // server per button event, and each reads every event the server holds
+    // for the window into memory: a burst of clicks took quadratic time and
+    // its memory grew with the burst.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 }
 
 SdlHost::~SdlHost() {
@@ -73,6 +80,7 @@ bool SdlHost::open_display(Machine& pc) {
     tolerate_messages_to_a_closed_window();
     throw_when_the_display_is_lost();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display(pc, "cannot open a window", SDL_GetError());
+    SDL_SetEventFilter(&SdlHost::filter, this);
 
     // Without a display SDL quietly falls back to drivers that show nothing.
     const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -94,6 +102,7 @@ bool SdlHost::open_display(Machine& pc) {
         close_window();
         return refuse_display(pc, "cannot open a window", error.c_str());
     }
+    hold_input(window_);
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
     update_title();
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
@@ -118,7 +127,16 @@ bool SdlHost::open_display(Machine& pc) {
     return true;
 }
 
+int SdlHost::filter(void* host, SDL_Event* e) {
+    // The close button or SIGTERM is seen as SDL hears of it, not behind
+    // every event queued before it, however long a burst of them is.
+    if (e->type == SDL_QUIT) static_cast<SdlHost*>(host)->quit_ = true;
+    return 1;
+}
+
 void SdlHost::close_window() {
+    SDL_SetEventFilter(nullptr, nullptr);
+    if (!display_lost()) stop_holding_input();
     if (window_ && !display_lost()) {
         try {
             SDL_DestroyWindow(window_);
@@ -260,13 +278,38 @@ MouseState SdlHost::mouse_at(int window_x, int window_y) const {
 }
 
 void SdlHost::pump() {
+    // Events move from SDL into the queue only while it has room for all
+    // that one of them can give, and SDL reads the window system again only
+    // once it holds none: the rest of a burst waits, in order, in the input
+    // held back (x11_input.h) and in the X server, and SDL's own queue, which
+    // drops events beyond 65,535, stays short.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    bool read = false;
+    while (queue_.room() > kMostQueuedPerEvent) {
+        const int got = SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (got < 0) return;
+        if (got > 0) {
+            handle(e);
+            continue;
+        }
+        if (release_input(kReleasedPerPump) == 0 && read) return;
+        SDL_PumpEvents();
+        read = true;
+    }
+}
+
+bool SdlHost::input_waiting(bool keys_only) const {
+    SDL_Event e;
+    if (input_held() || SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    return keys_only ? queue_.keys() > 0 : !queue_.empty();
 }
 
 void SdlHost::wait(int ms) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+    if (input_held()) {
+        // SDL has not seen them: it would sleep with input waiting.
+        pump();
+    } else if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
         handle(e);
         pump();
     }
@@ -316,7 +359,7 @@ void SdlHost::input_mouse(Machine& pc) {
         // Busy, or keys typed earlier still wait for the loop to poll them:
         // keep the loop running and show its work once per frame.
         if (taken.any() || keys_waiting(pc)) {
-            if (frame_due() && stale(video(pc))) present(pc);
+            if (frame_due() && stale(video(pc)) && !input_waiting(false)) present(pc);
             return;
         }
         // Nothing new. Show what the program drew, then sleep until something
@@ -339,7 +382,7 @@ void SdlHost::input_key(Machine& pc) {
     pump();
     queue_.collapse(pc);
     for (;;) {
-        if (stale(video(pc))) present(pc);
+        if (stale(video(pc)) && !input_waiting(true)) present(pc);
         if (keys_waiting(pc)) return;
         if (quit_) throw HostQuit{};
         if (Recorder* recorder = queue_.recorder()) recorder->flush();
@@ -354,7 +397,7 @@ void SdlHost::input_pause(Machine& pc) {
     for (;;) {
         pump();
         queue_.collapse(pc);
-        if (stale(video(pc))) present(pc);
+        if (stale(video(pc)) && !input_waiting(true)) present(pc);
         const std::uint64_t now = SDL_GetTicks64();
         if (now >= end) return;
         wait(static_cast<int>(std::min<std::uint64_t>(end - now, tone_playing_ ? kToneWaitMs : kPauseMs)));

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -61,8 +62,17 @@ private:
     void close_window();
     void say_lost(const DisplayLost& lost);
 
+    // Hands SDL's events to the queue, as far as it has room.
     void pump();
     void handle(const SDL_Event& e);
+    static int SDLCALL filter(void* host, SDL_Event* e);
+    // Input has come that the program has not taken yet (with `keys_only`,
+    // keys; mouse states collapse while it waits for a key). The window is
+    // shown only once it has taken all: a present waits for the X server to
+    // answer, and meanwhile reads every event the server holds for the
+    // window, which during a burst made each of its later events cost as
+    // much as all those before it.
+    bool input_waiting(bool keys_only) const;
     // Waits at most `ms` for an event and handles it with any that follow.
     void wait(int ms);
 
@@ -93,9 +103,13 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool fullscreen_ = false;
-    bool quit_ = false;           // the window was closed
+    std::atomic<bool> quit_ = false;  // the window was closed, or SIGTERM came
     bool repaint_ = false;        // the whole window must be drawn again (start, resize, lost contents)
 
+    // The most queue entries one SDL event gives: a text event's keys.
+    static constexpr std::size_t kMostQueuedPerEvent = sizeof(TypedKeys::pairs) / sizeof(KeyPair);
+    // Held input events (x11_input.h) given to SDL at each read of it.
+    static constexpr std::size_t kReleasedPerPump = 64;
     InputQueue queue_;
     KeyTranslator keys_;
     std::uint16_t buttons_ = 0;

@@ -153,6 +153,24 @@ TEST_F(OffscreenHost, EveryMouseEventReachesOneReadInOrder) {
     for (const Sample& s : want) EXPECT_EQ(read_mouse(), s);
 }
 
+TEST_F(OffscreenHost, ABurstLongerThanTheQueueIsTakenWholeInOrderWithTheKeyAfterIt) {
+    // 8,000 button events waiting at once, twice what the host's queue holds.
+    const int clicks = 4000;
+    for (int i = 0; i < clicks; ++i) {
+        button(true, SDL_BUTTON_LEFT, i % 640, i / 640);
+        button(false, SDL_BUTTON_LEFT, i % 640, i / 640);
+    }
+    key(SDLK_ESCAPE);
+    Watchdog dog;
+    for (int i = 0; i < clicks; ++i) {
+        ASSERT_EQ(read_mouse(), (Sample{i % 640, i / 640, 1})) << "click " << i;
+        ASSERT_EQ(read_mouse(), (Sample{i % 640, i / 640, 0})) << "click " << i;
+        // The key comes with the last state before it.
+        ASSERT_EQ(pc.key_waiting(), i == clicks - 1) << "click " << i;
+    }
+    EXPECT_EQ(pc.take_key(), (KeyPair{27, 1}));
+}
+
 TEST_F(OffscreenHost, PositionsBeyondThePictureStopAtItsEdge) {
     motion(-3, -7);
     motion(639, 479);
