@@ -103,6 +103,7 @@ bool SdlHost::open_display(Machine& pc) {
         return refuse_display(pc, "cannot open a window", error.c_str());
     }
     hold_input(window_);
+    notice_when_the_window_is_destroyed(window_);
     SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
     update_title();
     SDL_ShowCursor(SDL_DISABLE);  // the program draws its own arrow
@@ -152,8 +153,12 @@ void SdlHost::close_window() {
 void SdlHost::say_lost(const DisplayLost& lost) {
     // On a line of its own, also after a prompt that waits for its answer.
     if (!console_at_line_start_) std::fputc('\n', stderr);
-    std::fprintf(stderr, "%s: lost the display %s: the connection to the window system broke\n", name_.c_str(),
-                 printable(lost.display).c_str());
+    if (lost.window_destroyed)
+        std::fprintf(stderr, "%s: lost the window on the display %s: another program destroyed it\n", name_.c_str(),
+                     printable(lost.display).c_str());
+    else
+        std::fprintf(stderr, "%s: lost the display %s: the connection to the window system broke\n", name_.c_str(),
+                     printable(lost.display).c_str());
 }
 
 void SdlHost::close_display(const Machine&) {
@@ -354,6 +359,7 @@ void SdlHost::input_mouse(Machine& pc) {
     pump();
     for (;;) {
         if (quit_) throw HostQuit{};
+        throw_if_the_window_is_destroyed();
         MouseState sample;
         const InputQueue::Taken taken = queue_.take(pc, sample);
         // Busy, or keys typed earlier still wait for the loop to poll them:
@@ -385,6 +391,7 @@ void SdlHost::input_key(Machine& pc) {
         if (stale(video(pc)) && !input_waiting(true)) present(pc);
         if (keys_waiting(pc)) return;
         if (quit_) throw HostQuit{};
+        throw_if_the_window_is_destroyed();
         if (Recorder* recorder = queue_.recorder()) recorder->flush();
         wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
         queue_.collapse(pc);
@@ -392,9 +399,11 @@ void SdlHost::input_key(Machine& pc) {
 }
 
 void SdlHost::input_pause(Machine& pc) {
-    // A closed window ends the program at its next input; here it only waits.
+    // A closed window ends the program at its next input; here it only
+    // waits. A destroyed one can show nothing more.
     const std::uint64_t end = SDL_GetTicks64() + kPauseMs;
     for (;;) {
+        throw_if_the_window_is_destroyed();
         pump();
         queue_.collapse(pc);
         if (stale(video(pc)) && !input_waiting(true)) present(pc);

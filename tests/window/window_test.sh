@@ -18,6 +18,10 @@
 #              ulpa.bas, which is a folder): that report, the message, 255
 #   lostbreak  the same at "Hit any key" after *Break* (Ctrl+Break at the
 #              point-size prompt): the message, the report, exit code 255
+#   destroyed  another X client destroys the window (xdotool windowclose): a
+#              message saying so, the failure report, exit code 255
+#   killed     another X client has the server close the editor's connection
+#              (xdotool windowkill, as xkill does): as a lost display
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
@@ -70,7 +74,7 @@ find_window "$title" || fail "the ulpa window did not come up as expected"
 # The program ends on its own.
 finish() { expect_exit 0; }
 
-if [[ $case_name = lost* ]]; then
+if [[ $case_name = lost* ]] || [ "$case_name" = destroyed ] || [ "$case_name" = killed ]; then
     case $case_name in
         lostprompt)
             timeout 5 xdotool key --window "$wid" s || fail "cannot press S"
@@ -85,13 +89,26 @@ if [[ $case_name = lost* ]]; then
             ;;
     esac
     display=$DISPLAY
-    kill "$xvfb_pid"
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-    expect_exit 255
     message="ulpa: lost the display $display: the connection to the window system broke"
-    grep -qxF "$message" "$work/stderr" || fail "no message naming the lost display"
-    ! grep -q "X connection\|XIO\|terminate" "$work/stderr" || fail "Xlib's or the C++ library's own message on standard error"
+    case $case_name in
+        destroyed)
+            sleep 0.3  # the program idle, waiting for input
+            timeout 5 xdotool windowclose "$wid" || fail "cannot destroy the window"
+            message="ulpa: lost the window on the display $display: another program destroyed it"
+            ;;
+        killed)
+            timeout 5 xdotool windowkill "$wid" || fail "cannot kill the window's client"
+            ;;
+        *)
+            kill "$xvfb_pid"
+            wait "$xvfb_pid" 2>/dev/null
+            xvfb_pid=
+            ;;
+    esac
+    expect_exit 255
+    grep -qxF "$message" "$work/stderr" || fail "no message naming the lost display or window"
+    ! grep -q "X connection\|XIO\|X Error\|terminate" "$work/stderr" ||
+        fail "Xlib's or the C++ library's own message on standard error"
     # Exactly one report: the failure's own, or the lost display's after it.
     [ "$case_name" = lostfailed ] &&
         report=$'\r\nPath/File access error in line 0 of module ULPA     at address 0F4B:3458\r\n'
@@ -103,7 +120,7 @@ if [[ $case_name = lost* ]]; then
         sed -n "/^ulpa: lost the display/,\$p" "$work/stderr" | grep -q '^Illegal function call' ||
             fail "the report does not follow the message"
     fi
-    echo "ok: a lost display ($case_name) gives its message, the report and exit code 255"
+    echo "ok: a lost display or window ($case_name) gives its message, the report and exit code 255"
     exit 0
 fi
 
