@@ -27,7 +27,7 @@ add_test(NAME window.late_x_error
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/late_x_error.sh $<TARGET_FILE:late_x_error>)
 set_tests_properties(window.late_x_error PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 
-foreach(case esc close nodisplay open lost lostprompt lostfailed lostbreak destroyed killed)
+foreach(case esc close nodisplay open lost lostprompt lostfailed lostbreak lostopen destroyed killed)
   add_test(NAME window.${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_test.sh ${case}
       $<TARGET_FILE:ulpa> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:x_close> ${CMAKE_CURRENT_BINARY_DIR}/window)

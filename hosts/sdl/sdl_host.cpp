@@ -79,6 +79,18 @@ bool SdlHost::open_display(Machine& pc) {
     if (window_) return true;
     tolerate_messages_to_a_closed_window();
     throw_when_the_display_is_lost();
+    try {
+        return open_window(pc);
+    } catch (const DisplayLost& lost) {
+        // Lost while it opened: as a display that could not be opened.
+        say_lost(lost);
+        window_ = nullptr;
+        redirect_console(pc);
+        return false;
+    }
+}
+
+bool SdlHost::open_window(Machine& pc) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return refuse_display(pc, "cannot open a window", SDL_GetError());
     SDL_SetEventFilter(&SdlHost::filter, this);
 

@@ -59,6 +59,7 @@ public:
 
 private:
     bool refuse_display(Machine& pc, const char* why, const char* detail);
+    bool open_window(Machine& pc);
     void close_window();
     void say_lost(const DisplayLost& lost);
 

@@ -18,6 +18,8 @@
 #              ulpa.bas, which is a folder): that report, the message, 255
 #   lostbreak  the same at "Hit any key" after *Break* (Ctrl+Break at the
 #              point-size prompt): the message, the report, exit code 255
+#   lostopen   the X server killed at moments from 0 to 60 ms after the start,
+#              while the window opens among them: each run the report and 255
 #   destroyed  another X client destroys the window (xdotool windowclose): a
 #              message saying so, the failure report, exit code 255
 #   killed     another X client has the server close the editor's connection
@@ -46,6 +48,25 @@ if [ "$case_name" = nodisplay ]; then
 fi
 
 skip_without Xvfb xdotool xwd
+
+if [ "$case_name" = lostopen ]; then
+    opened=0
+    for ms in $(seq 0 4 60); do
+        start_xvfb "$work" || fail "no X server"
+        (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 20 "$ulpa" </dev/null >"$work/stdout" 2>"$work/stderr") &
+        app_pid=$!
+        sleep "$(printf '0.%03d' "$ms")"
+        kill "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null
+        xvfb_pid=
+        expect_exit 255
+        grep -qF "$report" "$work/stderr" || fail "no failure report on standard error ($ms ms)"
+        ! grep -q "terminate\|X connection\|XIO" "$work/stderr" || fail "ended by another's message ($ms ms)"
+        grep -q '^ulpa: lost the display' "$work/stderr" && opened=$((opened + 1))
+    done
+    echo "ok: the X server killed at 16 moments of the start ($opened after the display was reached): report, 255"
+    exit 0
+fi
 
 start_xvfb "$work" || fail "no X server"
 
