@@ -12,7 +12,8 @@
 //   key      presses and releases of X, without a modifier
 //   move     pointer moves, back and forth by one pixel from (X, Y)
 // COUNT is the number of button, key or motion events sent (Ctrl's own two
-// aside). It prints the seconds the server took to take them all.
+// aside): presses and releases take turns, so an odd COUNT leaves the last
+// press held. It prints the seconds the server took to take them all.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
