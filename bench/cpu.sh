@@ -25,3 +25,13 @@ cpu_during() {
     read -r cpu_share cpu_seconds < <(awk -v c="$cpu_ticks" -v hz="$(getconf CLK_TCK)" -v ns=$((t1 - t0)) \
         'BEGIN { printf "%.2f %.1f\n", 100 * c / hz / (ns / 1e9), ns / 1e9 }')
 }
+
+# keep_server_up keeps one client connected to the X server (started by
+# tests/xvfb.sh) until the script ends: the server resets when its last
+# client leaves and refuses connections meanwhile, and a benchmark that
+# starts its programs one after another would meet that between two of them.
+keep_server_up() {
+    timeout 3600 xdotool sleep 3600 >/dev/null 2>&1 &
+    keeper=$!
+    trap 'kill "$keeper" 2>/dev/null; cleanup_session' EXIT
+}

@@ -18,11 +18,7 @@ ulpa=$build/ulpa probe=$build/bench/first_frame bare=$build/bench/bare_window
 bench_needs "$ulpa" "$probe" "$bare"
 
 start_xvfb "$work" || exit 1
-# The server resets when its last client leaves, refusing connections
-# meanwhile: one client stays connected between the starts.
-timeout 3600 xdotool sleep 3600 >/dev/null 2>&1 &
-keeper=$!
-trap 'kill "$keeper" 2>/dev/null; cleanup_session' EXIT
+keep_server_up
 now() { date +%s%N; }
 
 # start_to_frame NAME TITLE COMMAND...: one start, its figure appended to times_NAME.

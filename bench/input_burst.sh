@@ -31,11 +31,7 @@ bench_needs "$ulpa" "$bare" "$burst"
 command -v /usr/bin/time >/dev/null || { echo "/usr/bin/time is not installed" >&2; exit 2; }
 
 start_xvfb "$work" || exit 1
-# The server resets when its last client leaves, refusing connections
-# meanwhile: one client stays connected between the runs.
-timeout 3600 xdotool sleep 3600 >/dev/null 2>&1 &
-keeper=$!
-trap 'kill "$keeper" 2>/dev/null; cleanup_session' EXIT
+keep_server_up
 now() { date +%s%N; }
 
 # run PROGRAM KIND N [ARGS...]: one burst of N events of KIND into PROGRAM
