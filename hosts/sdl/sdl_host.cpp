@@ -309,7 +309,7 @@ void SdlHost::pump() {
             handle(e);
             continue;
         }
-        if (release_input(kReleasedPerPump) == 0 && read) return;
+        if (release_input() == 0 && read) return;
         SDL_PumpEvents();
         read = true;
     }

@@ -109,8 +109,6 @@ private:
 
     // The most queue entries one SDL event gives: a text event's keys.
     static constexpr std::size_t kMostQueuedPerEvent = sizeof(TypedKeys::pairs) / sizeof(KeyPair);
-    // Held input events (x11_input.h) given to SDL at each read of it.
-    static constexpr std::size_t kReleasedPerPump = 64;
     InputQueue queue_;
     KeyTranslator keys_;
     std::uint16_t buttons_ = 0;

@@ -34,7 +34,7 @@ struct Held {
 // filled it: 200,000 events sent as fast as the server takes them filled
 // 2,000 to 11,000 of it here.
 std::array<Held, 65536> held;
-std::size_t head = 0, count = 0, dropped = 0;
+std::size_t head = 0, count = 0;
 
 // Xlib turns each event read from the server into its queue entry here, with
 // the display locked: nothing here may call Xlib.
@@ -42,10 +42,8 @@ Bool convert(Display* display, XEvent* event, xEvent* wire) {
     const int type = wire->u.u.type & 0x7F;
     if (!converters[type](display, event, wire)) return False;
     if (display != held_display || (count == 0 && display->qlen < kQueued)) return True;
-    if (count == held.size()) {
-        ++dropped;
-        return False;
-    }
+    // A burst that outran the program by the whole store loses the rest.
+    if (count == held.size()) return False;
     std::memcpy(held[(head + count++) % held.size()].bytes, event, kHeldBytes);
     return False;
 }
@@ -57,15 +55,15 @@ void hold_input(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (held_display || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     held_display = info.info.x11.display;
-    head = count = dropped = 0;
+    head = count = 0;
     for (int type : kInputTypes) converters[type] = XESetWireToEvent(held_display, type, convert);
 }
 
-std::size_t release_input(std::size_t most) {
+std::size_t release_input() {
     // Only into an empty queue: Xlib puts them at its front, and whatever it
     // holds came before them.
     if (!held_display || count == 0 || XEventsQueued(held_display, QueuedAlready) > 0) return 0;
-    const std::size_t n = std::min({most, count, std::size_t{kQueued}});
+    const std::size_t n = std::min(count, std::size_t{kQueued});
     // The newest of them first, so that the oldest ends up in front.
     for (std::size_t i = n; i-- > 0;) {
         XEvent event{};
@@ -78,8 +76,6 @@ std::size_t release_input(std::size_t most) {
 }
 
 bool input_held() { return count > 0; }
-
-std::size_t input_dropped() { return dropped; }
 
 void stop_holding_input() {
     if (!held_display) return;

@@ -24,16 +24,13 @@ namespace ulpa::hosts::sdl {
 // that SDL gets at once. Call right after the window is made.
 void hold_input(SDL_Window* window);
 
-// Hands SDL's X11 backend up to `count` held input events, oldest first, for
-// its next SDL_PumpEvents; returns how many.
-std::size_t release_input(std::size_t count);
+// Hands SDL's X11 backend the oldest held input events, as many as Xlib keeps
+// for it at once, for its next SDL_PumpEvents; returns how many. Only a burst
+// that outran the program by the whole store (65,536 events) loses any.
+std::size_t release_input();
 
 // Input events are held that SDL has not had yet.
 bool input_held();
-
-// How many input events were thrown away since hold_input because the store
-// was full: only a burst that outran the program by the whole store loses any.
-std::size_t input_dropped();
 
 // Stops holding input and forgets what is held: the window is about to go,
 // and its display with it. Call before SDL closes the display.
