@@ -17,8 +17,9 @@
 // refused untouched, as are a directory, anything that is not a regular file
 // and a file without its owner write bit (even for root). The new file gets
 // the old one's mode, and its owner and group as far as the process may give
-// them. A write beyond the file-size limit fails as on a full disk: the
-// limit's signal is ignored from the first save on.
+// them. A write beyond the file-size limit fails as on a full disk: every
+// program ignores the limit's signal from its start, and a save sets it aside
+// where that was not done.
 //
 // Nothing another user can do in a shared directory makes a save fail or
 // wait: a save takes no lock others can reach, and never uses a name made in

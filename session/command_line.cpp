@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -82,6 +83,10 @@ std::string left_column(const OptionRow& row) {
 }  // namespace
 
 bool read_command_line(const ProgramText& text, int argc, char** argv, Options& options, int& exit_code) {
+    // Before anything is written: past a file-size limit (ulimit -f) a write
+    // then fails with EFBIG, which each program reports as an output not
+    // written, where the signal would end it unsaid, a picture unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Program program = text.program;
     std::vector<struct option> longs;
     // Missing values come back as ':', apart from every other refusal.

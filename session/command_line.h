@@ -26,7 +26,9 @@ struct ProgramText {
 // Reads the command line into `options`. False when the program ends at
 // once with `exit_code`: after the help or the version (0, or 1 when
 // standard output cannot take it), or after a bad command line has been
-// reported on standard error (2).
+// reported on standard error (2). Every program starts here, so this is also
+// where the file-size limit's signal is set aside for good: a write past the
+// limit fails (EFBIG) instead of ending the process.
 bool read_command_line(const ProgramText& text, int argc, char** argv, Options& options, int& exit_code);
 
 // The whole help: usage, the program's options from the table, the

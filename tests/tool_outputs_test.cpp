@@ -155,28 +155,45 @@ TEST(ToolOutputs, NamesAndWordsInMessagesAreEscaped) {
     }
 }
 
-// Standard output on a full disk: help, the version and the transcript that
-// do not reach it are reported, with exit code 1.
+// Standard output on a full disk or past a file-size limit: help, the
+// version and the transcript that do not reach it are reported, with exit
+// code 1. The limit's signal is set aside before a program writes a byte, so
+// that none of them ends unsaid (status 153).
 TEST(ToolOutputs, StandardOutputThatCannotBeWrittenIsReported) {
     TempDir dir;
     write_scripts();
     const std::string sim = std::string(ULPA_SIM_BINARY);
     const std::string view = std::string(ULPA_VIEW_BINARY);
+    const std::string convert = std::string(ULPA_CONVERT_BINARY);
     std::vector<std::pair<std::string, std::string>> cases = {
         {"ulpa-sim", sim + " --help"},
         {"ulpa-sim", sim + " --version"},
         {"ulpa-sim", sim + " --no-mouse end.txt"},  // the transcript
         {"ulpa-view", view + " --help"},
         {"ulpa-view", view + " --version"},
+        {"ulpa-convert", convert + " --help"},
+        {"ulpa-convert", convert + " --version"},
     };
 #ifdef ULPA_WINDOW_BINARY
     cases.push_back({"ulpa", std::string(ULPA_WINDOW_BINARY) + " --help"});
     cases.push_back({"ulpa", std::string(ULPA_WINDOW_BINARY) + " --version"});
 #endif
-    for (const auto& [program, command] : cases) {
-        Command r = run_command("{ " + command + " >/dev/full; }");
-        EXPECT_EQ(r.exit_code, 1) << command;
-        EXPECT_EQ(r.err, program + ": cannot write standard output: " + std::strerror(ENOSPC) + "\n") << command;
+    struct Sink {
+        const char* before;  // the shell's words before the command
+        const char* after;   // and after it
+        int error;
+    };
+    // Standard output already past the limit, so that every write to it fails
+    // while standard error, a new file, has room for the message.
+    const Sink sinks[] = {{"", " >/dev/full", ENOSPC},
+                          {"head -c 600 /dev/zero >out.txt; ulimit -f 1; ", " >>out.txt", EFBIG}};
+    for (const Sink& sink : sinks) {
+        for (const auto& [program, command] : cases) {
+            const std::string line = std::string("{ ") + sink.before + command + sink.after + "; }";
+            Command r = run_command(line);
+            EXPECT_EQ(r.exit_code, 1) << line;
+            EXPECT_EQ(r.err, program + ": cannot write standard output: " + std::strerror(sink.error) + "\n") << line;
+        }
     }
 }
 
