@@ -45,6 +45,11 @@ Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const session
 
 void Recorder::begin_line() {
     out_.clear();
+    for (; passes_ > kMostPasses; passes_ -= kMostPasses) {
+        out_ += "pass ";
+        append_number(kMostPasses);
+        out_ += '\n';
+    }
     if (passes_ == 0) return;
     out_ += "pass";
     if (passes_ > 1) {

@@ -18,6 +18,13 @@ namespace ulpa::hosts {
 using session::about;
 using session::printable;
 
+// The most mouse samples one `pass` line grants. Passes beyond the keys still
+// waiting change nothing in the program, and a session in the window or on
+// the page never makes more than a few thousand between two inputs: a count
+// past this is a mistake that would keep ulpa-sim busy for hours, not a
+// wait. A recording of a longer run writes it on several lines.
+constexpr long long kMostPasses = 1'000'000;
+
 // A file name as an `open` line holds it: printable, and a blank at either end
 // as \x20 too, so that no editor's trimming changes the name. Any byte string
 // comes back whole from read_file_name, and none can end the line.

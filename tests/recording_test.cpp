@@ -142,6 +142,23 @@ TEST(Recording, PassesAreCountedBetweenWhatWasHandedOver) {
               "pass 2\nmouse 100 100 1\npass 2\nkey s\npass\nkey 5\nkey Enter\npass\nclose\n");
 }
 
+// However long the wait, the recording's pass lines stay within what a line
+// may grant, and add up to every pass taken.
+TEST(Recording, ALongWaitIsWrittenOnLinesThatReadBack) {
+    for (const long long n : {hosts::kMostPasses, hosts::kMostPasses + 1, 2 * hosts::kMostPasses + 7}) {
+        hosts::TextScript text;
+        hosts::Recorder r(text, "test", session::Options{});
+        for (long long i = 0; i < n; ++i) r.pass();
+        r.key({27, 1});
+        std::string error;
+        long long granted = 0;
+        for (const ScriptCommand& c : parse_all(text.text(), error))
+            if (c.kind == ScriptCommand::Kind::Pass) granted += c.count;
+        EXPECT_EQ(error, "") << n;
+        EXPECT_EQ(granted, n);
+    }
+}
+
 // The header says how the session started, from the table's rows: the
 // picture opened, or a new one by name, and undo.
 TEST(Recording, TheHeaderSaysHowTheSessionStarted) {

@@ -152,6 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SimBadScript,
                                          BadScript{"mouse a 2\n", 1},
                                          BadScript{"pass\npass -1\n", 2},
                                          BadScript{"pass 1 2\n", 1},
+                                         BadScript{"pass 1000000\npass 1000001\n", 2},  // the bound is a line's
+                                         BadScript{"pass 4294967296\n", 1},
                                          BadScript{"key\n", 1},
                                          BadScript{"key Foo\n", 1},
                                          BadScript{"key code 300 1\n", 1},

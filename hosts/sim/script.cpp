@@ -132,8 +132,8 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
             cmd.count = 1;
             if (w.size() > 2)
                 bad("pass takes at most one count");
-            else if (w.size() == 2 && !number(w[1], cmd.count, 0LL, 1LL << 50))
-                bad("pass: N must be a whole number of samples, 0 or more");
+            else if (w.size() == 2 && !number(w[1], cmd.count, 0LL, kMostPasses))
+                bad("pass: N must be a whole number of samples from 0 to " + std::to_string(kMostPasses));
         } else if (name == "key") {
             cmd.kind = Command::Kind::Key;
             if (w.size() == 4 && w[1] == "code") {
