@@ -36,7 +36,7 @@ const ulpa::session::ProgramText kText{
     .too_many = "only one SCRIPT may be given",
     .epilogue = "Script commands, one a line (# starts a comment):\n"
                 "  mouse X Y [B]   the mouse is at (X, Y) with buttons B (1 left, 2 right, 4 middle)\n"
-                "  pass [N]        let the program take N more mouse samples (default 1)\n"
+                "  pass [N]        let the program take N more mouse samples (default 1, at most 1000000)\n"
                 "  key NAME        one key: a character, Esc, Enter, Backspace, Tab, Space, Del,\n"
                 "                  Ins, Home, End, Left, Right, Up, Down, PgUp, PgDn, F1..F12,\n"
                 "                  Ctrl+A..Ctrl+Z, Ctrl+Break, or code A S\n"
