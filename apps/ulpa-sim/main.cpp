@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     if (!ulpa::apps::editor_start(Program::Sim, options, start, editing)) return session::kRefused;
     if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
     host.use_session(&editing);
-    Machine pc(host, sim::fitting_for(options.pc));
+    Machine pc(host, host.fitting());
     int code = 0;
     try {
         code = ulpa::editor::run(pc, start);

@@ -46,6 +46,8 @@ public:
     void script_header(session::Options& options);
     // The machine's options as the header has left them.
     void set_options(Options options) { options_ = std::move(options); }
+    // The machine to build on this host, as its options ask.
+    machine::Fitting fitting() const { return fitting_for(options_); }
 
     // The folders of `path` (the file of a new picture), as far as they are
     // missing, are made when the program creates that file: a recording of
