@@ -42,7 +42,7 @@ const std::string& screenshot() {
         std::string p = (std::filesystem::temp_directory_path() / "ulpa-bench-shot.png").string();
         std::istringstream no_script;
         hosts::sim::SimHost host(no_script, {}, nullptr);
-        machine::Machine pc(host, hosts::sim::fitting_for({}));
+        machine::Machine pc(host, host.fitting());
         runtime::run_program(pc, "ULPA", [] {
             runtime::set_screen_mode();
             std::mt19937 random(1);

@@ -59,7 +59,7 @@ void export_in(benchmark::State& state, const std::filesystem::path& base) {
     std::filesystem::current_path(dir);
     std::istringstream no_script;
     hosts::sim::SimHost host(no_script, {}, nullptr);
-    machine::Machine pc(host, hosts::sim::fitting_for({}));
+    machine::Machine pc(host, host.fitting());
     running = &state;
     const int code = runtime::run_program(pc, "ULPA", exports);
     if (code != 0) state.SkipWithError("the export failed");

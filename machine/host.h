@@ -75,14 +75,30 @@ public:
     virtual void beep() = 0;
 };
 
+// Keys typed ahead without a limit, for a host whose input is all known
+// beforehand (a script): the keyboard buffer hands them to the program after
+// the keys of its own ring, in order, taking each only as the program takes
+// it, so that a host can read them from where they are written instead of
+// keeping them all.
+class TypedAhead {
+public:
+    virtual ~TypedAhead() = default;
+    // Whether a key is still to come.
+    virtual bool waiting() const = 0;
+    // The oldest key still to come; only while one is waiting.
+    virtual KeyPair take() = 0;
+    // The program discards every key typed ahead: so are these.
+    virtual void discard() = 0;
+};
+
 // How the machine is fitted out before the program starts (the Machine's
 // constructor takes it): what the user asked of the host's command line.
 struct Fitting {
     bool mouse_driver = true;  // false: no mouse driver is installed
     bool mode12 = true;        // false: an adapter whose BIOS lacks mode 12h
-    // The keyboard buffer takes any number of keys, not only what the BIOS's
-    // ring holds: for a host whose input is all known beforehand (a script).
-    bool unlimited_keys = false;
+    // Behind the BIOS's ring, the keys that the host types ahead without a
+    // limit; it must outlive the machine. Null: only the ring.
+    TypedAhead* typed_ahead = nullptr;
 };
 
 // Thrown by a host from input() when the user closes it (the window's close
@@ -114,7 +130,8 @@ void move_mouse(Machine& pc, int x, int y, std::uint16_t buttons);
 
 // The keyboard buffer: type_key puts a key in (false when the buffer is full
 // and the key was refused), key_buffer_full tells whether the next would be
-// refused, keys_waiting whether any is still unread. The program takes them.
+// refused, keys_waiting whether any is still unread, those of the host's
+// TypedAhead included. The program takes them.
 bool type_key(Machine& pc, KeyPair key);
 bool key_buffer_full(const Machine& pc);
 bool keys_waiting(const Machine& pc);

@@ -84,7 +84,7 @@ void DirtyRects::add(Rect r) {
 Machine::Machine(Host& h, Fitting fitting) : host_(h) {
     mouse_.driver_installed = fitting.mouse_driver;
     vga_.mode12_available = fitting.mode12;
-    if (fitting.unlimited_keys) keyboard_.lift_limit();
+    keyboard_.stand_behind(fitting.typed_ahead);
 }
 
 bool Machine::set_video_mode(std::uint8_t mode) {

@@ -14,7 +14,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string_view>
 
@@ -26,50 +25,42 @@ namespace ulpa::machine {
 // The keyboard BIOS's buffer of keys typed ahead, oldest first. A fixed ring,
 // so that typing allocates nothing while the program runs: a key offered to a
 // full ring is refused, and the keys before it stay as they were. A host whose
-// input is all known beforehand (a script) may lift the limit; the keys beyond
-// the ring then wait behind it in a list that grows.
+// input is all known beforehand (a script) may stand behind the ring with its
+// own keys, without a limit (TypedAhead): they come after the ring's, and are
+// taken from the host one by one as the program takes them.
 class Keyboard {
 public:
     static constexpr std::size_t kCapacity = 4096;
 
-    // Host side. False when the buffer is full and the key was refused.
+    // Host side. False when the ring is full and the key was refused.
     bool type(KeyPair key) {
-        if (overflow_.empty() && size_ < kCapacity) {
-            ring_[(head_ + size_) % kCapacity] = key;
-            ++size_;
-            return true;
-        }
-        if (!unlimited_) return false;
-        overflow_.push_back(key);
+        if (size_ == kCapacity) return false;
+        ring_[(head_ + size_) % kCapacity] = key;
+        ++size_;
         return true;
     }
-    void lift_limit() { unlimited_ = true; }
-    bool full() const { return !unlimited_ && size_ == kCapacity; }
-    std::size_t size() const { return size_ + overflow_.size(); }
+    void stand_behind(TypedAhead* more) { more_ = more; }
+    bool full() const { return size_ == kCapacity; }
+    std::size_t size() const { return size_; }  // in the ring
 
-    bool waiting() const { return size_ > 0; }
+    bool waiting() const { return size_ > 0 || (more_ && more_->waiting()); }
     // The oldest key; only while one is waiting.
     KeyPair take() {
+        if (size_ == 0) return more_->take();
         const KeyPair k = ring_[head_];
         head_ = (head_ + 1) % kCapacity;
         --size_;
-        if (!overflow_.empty()) {
-            ring_[(head_ + size_) % kCapacity] = overflow_.front();
-            ++size_;
-            overflow_.pop_front();
-        }
         return k;
     }
     void flush() {
         head_ = size_ = 0;
-        overflow_.clear();
+        if (more_) more_->discard();
     }
 
 private:
     std::array<KeyPair, kCapacity> ring_{};
     std::size_t head_ = 0, size_ = 0;
-    bool unlimited_ = false;
-    std::deque<KeyPair> overflow_;
+    TypedAhead* more_ = nullptr;
 };
 
 // The physical mouse as the host sees it, and the driver's view of it.

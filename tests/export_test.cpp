@@ -150,7 +150,7 @@ TEST(Export, ACellIsWrittenWithItsTopLeftPixel) {
     TempDir dir;
     std::istringstream script_input("mouse 400 300\npass 4\n" + export_with("5") + kEnd);
     PokingHost host(script_input, {}, nullptr);
-    machine::Machine pc(host, hosts::sim::fitting_for({}));
+    machine::Machine pc(host, host.fitting());
     ASSERT_EQ(editor::run(pc, {}), 0);
     Codes codes = blank_codes();
     codes[2][3] = 14;
@@ -298,7 +298,7 @@ TEST(Export, RepeatedExportsWriteTheSameFile) {
     for (int i = 0; i < 4; ++i) script += export_with("5");
     std::istringstream script_input(script + kEnd);
     RecordingHost host(script_input, {}, nullptr);
-    machine::Machine pc(host, hosts::sim::fitting_for({}));
+    machine::Machine pc(host, host.fitting());
     ASSERT_EQ(editor::run(pc, {}), 0);
     ASSERT_EQ(host.files.size(), 4u);
     Codes codes = blank_codes();

@@ -37,7 +37,7 @@ SimRun run_on_sim(const std::function<int(machine::Machine&)>& run_on, std::stri
     run.script = std::make_unique<std::istringstream>(std::string(script));
     run.host = std::make_unique<hosts::sim::SimHost>(*run.script, options, nullptr);
     run.host->keep_transcript();
-    run.pc = std::make_unique<machine::Machine>(*run.host, hosts::sim::fitting_for(options));
+    run.pc = std::make_unique<machine::Machine>(*run.host, run.host->fitting());
     try {
         run.exit_code = run_on(*run.pc);
     } catch (const hosts::sim::ScriptEnded&) {

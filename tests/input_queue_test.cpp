@@ -176,28 +176,39 @@ TEST(Keyboard, FixedRingKeepsTheOrderAroundItsEndAndRefusesWhenFull) {
     EXPECT_EQ(kb.size(), 0u);
 }
 
-TEST(Keyboard, LiftedLimitKeepsEveryKeyInOrder) {
+// A host's keys without a limit, counted out as they are taken.
+class CountedKeys : public ulpa::machine::TypedAhead {
+public:
+    bool waiting() const override { return next_ < end_; }
+    KeyPair take() override { return nth_key(next_++); }
+    void discard() override { next_ = end_; }
+    void type(std::size_t n) { end_ += n; }
+    std::size_t next_ = 1'000'000, end_ = 1'000'000;  // apart from the ring's keys
+};
+
+TEST(Keyboard, KeysTypedAheadComeBehindTheRingInOrder) {
     Keyboard kb;
-    kb.lift_limit();
-    const std::size_t n = 3 * Keyboard::kCapacity + 5;
-    std::size_t typed = 0, taken = 0;
-    for (; typed < n; ++typed) ASSERT_TRUE(kb.type(nth_key(typed)));
-    EXPECT_FALSE(kb.full());
-    EXPECT_EQ(kb.size(), n);
-    // Taking and typing in turn while keys still wait behind the ring.
-    for (; taken < n / 2; ++taken) {
-        ASSERT_EQ(kb.take(), nth_key(taken));
-        if (taken % 3 == 0) {
-            ASSERT_TRUE(kb.type(nth_key(typed++)));
-        }
+    CountedKeys more;
+    kb.stand_behind(&more);
+    const std::size_t n = Keyboard::kCapacity;
+    for (std::size_t i = 0; i < n; ++i) ASSERT_TRUE(kb.type(nth_key(i)));
+    more.type(3 * n);
+    // The ring's limit stays the ring's: what the host holds beyond it is its own.
+    EXPECT_TRUE(kb.full());
+    EXPECT_FALSE(kb.type({'!', 2}));
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(kb.take(), nth_key(i));
+    for (std::size_t i = 0; i < 3 * n; ++i) {
+        ASSERT_TRUE(kb.waiting());
+        ASSERT_EQ(kb.take(), nth_key(1'000'000 + i));
+        EXPECT_EQ(more.next_, 1'000'000 + i + 1) << "taken from the host only as the program takes it";
     }
-    for (; kb.waiting(); ++taken) ASSERT_EQ(kb.take(), nth_key(taken));
-    EXPECT_EQ(taken, typed);
-    EXPECT_EQ(kb.size(), 0u);
-    for (std::size_t i = 0; i < n; ++i) kb.type(kS);
-    kb.flush();
-    EXPECT_EQ(kb.size(), 0u);
     EXPECT_FALSE(kb.waiting());
+    // Discarded together, the ring's and the host's.
+    kb.type(kS);
+    more.type(5);
+    kb.flush();
+    EXPECT_FALSE(kb.waiting());
+    EXPECT_EQ(kb.size(), 0u);
 }
 
 TEST(InputQueue, KeysWaitWhileTheKeyboardBufferIsFull) {

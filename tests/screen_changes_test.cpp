@@ -104,6 +104,7 @@ public:
     int file_close(int handle) override { return sim_.file_close(handle); }
     void console_out(std::uint8_t byte) override { sim_.console_out(byte); }
     void beep() override {}
+    machine::Fitting fitting() { return sim_.fitting(); }
 
     int stale = 0;                 // changed pixels the record missed
     std::vector<std::size_t> areas;  // the record's area at each look
@@ -136,7 +137,7 @@ struct Watched {
 Watched watch(const std::string& script) {
     TempDir dir;
     WatchingHost host(script);
-    machine::Machine pc(host, hosts::sim::fitting_for({}));
+    machine::Machine pc(host, host.fitting());
     int code = -1;
     try {
         code = editor::run(pc, {});

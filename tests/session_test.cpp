@@ -84,7 +84,7 @@ Outcome run_session(const std::string& script, Session& session, const editor::S
     session.keep_with(&watcher);
     std::istringstream in(script);
     WatchedHost host(in, std::move(options), session, watcher);
-    machine::Machine pc(host);
+    machine::Machine pc(host, host.fitting());
     Outcome run;
     run.exit_code = editor::run(pc, start);
     run.events = watcher.events;

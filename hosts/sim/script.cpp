@@ -212,36 +212,56 @@ void read_header(ScriptInput& input, session::Options& options, std::optional<Sc
 }
 
 ScriptFile::~ScriptFile() {
-    if (fd_ > 0) ::close(fd_);
+    if (owned_) ::close(fd_);
 }
 
 int ScriptFile::open(const std::string& path) {
     fd_ = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd_ < 0 ? errno : 0;
+    if (fd_ < 0) return errno;
+    owned_ = fd_ != 0;
+    at_ = ::lseek(fd_, 0, SEEK_CUR);
+    return 0;
+}
+
+bool ScriptFile::read_again(const ScriptFile& other) {
+    if (other.at_ < 0) return false;
+    fd_ = other.fd_;
+    owned_ = false;
+    at_ = 0;
+    setg(buffer_, buffer_, buffer_);
+    return true;
+}
+
+void ScriptFile::adopt(int fd) {
+    fd_ = fd;
+    owned_ = true;
+    at_ = 0;
+    setg(buffer_, buffer_, buffer_);
 }
 
 ScriptFile::int_type ScriptFile::underflow() {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     ssize_t n = 0;
-    do {
-        n = ::read(fd_, buffer_, sizeof buffer_);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+    for (;;) {
+        n = at_ >= 0 ? ::pread(fd_, buffer_, sizeof buffer_, at_) : ::read(fd_, buffer_, sizeof buffer_);
+        if (n >= 0) break;
+        if (errno == EINTR) continue;
+        throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
+    }
     if (n == 0) return traits_type::eof();
+    if (at_ >= 0) at_ += n;
     setg(buffer_, buffer_, buffer_ + n);
     return traits_type::to_int_type(*gptr());
 }
 
 ScriptFile::pos_type ScriptFile::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
-    if (dir == std::ios_base::cur && off == 0) {
-        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
-        return at < 0 ? pos_type(off_type(-1)) : pos_type(at - (egptr() - gptr()));
-    }
+    if (dir == std::ios_base::cur && off == 0 && at_ >= 0) return pos_type(at_ - (egptr() - gptr()));
     return pos_type(off_type(-1));
 }
 
 ScriptFile::pos_type ScriptFile::seekpos(pos_type pos, std::ios_base::openmode) {
-    if (::lseek(fd_, pos, SEEK_SET) < 0) return pos_type(off_type(-1));
+    if (at_ < 0 || off_type(pos) < 0) return pos_type(off_type(-1));
+    at_ = off_type(pos);
     setg(buffer_, buffer_, buffer_);
     return pos;
 }

@@ -2,6 +2,8 @@
 // program runs, so that a script of any length takes the same memory.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -34,6 +36,11 @@ struct ScriptError {
     std::string message;  // bytes of the script in it are shown printable
 };
 
+// A line of the script, met while the program ran, is wrong.
+struct ScriptFailed {
+    ScriptError error;
+};
+
 // Where reading a script has got to.
 struct ScriptInput {
     explicit ScriptInput(std::istream& in) : in(&in) {}
@@ -57,7 +64,9 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
 // A script read straight from its file or from standard input, so that a
 // read that fails (a directory, /proc/self/mem, a lost terminal) throws
 // std::ios_base::failure and is reported, instead of looking like the end.
-// It can be read again from the start where the file can seek.
+// A file that can be read at any place (not a pipe or a terminal) is read by
+// place: it can be read again from the start, and by another ScriptFile at a
+// place of its own.
 class ScriptFile : public std::streambuf {
 public:
     ScriptFile() = default;
@@ -66,6 +75,11 @@ public:
     ~ScriptFile() override;
     // 0 or the errno value; "-" is standard input.
     int open(const std::string& path);
+    // Reads the file that `other` reads, from its start, without moving
+    // `other`; false where that file cannot be read by place.
+    bool read_again(const ScriptFile& other);
+    // Reads the file `fd` by place, from its start, and closes it at the end.
+    void adopt(int fd);
 
 protected:
     int_type underflow() override;
@@ -74,6 +88,8 @@ protected:
 
 private:
     int fd_ = -1;
+    bool owned_ = false;
+    off_t at_ = -1;  // where the next read starts; -1 where the file is read as a stream
     char buffer_[65536];
 };
 

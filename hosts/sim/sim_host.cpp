@@ -1,5 +1,7 @@
 #include "hosts/sim/sim_host.h"
 
+#include <stdexcept>
+
 #include "hosts/image.h"
 #include "hosts/picture_file.h"
 #include "machine/host.h"
@@ -8,11 +10,11 @@
 namespace ulpa::hosts::sim {
 
 SimHost::SimHost(std::istream& script, Options options, std::FILE* transcript)
-    : script_(script), options_(std::move(options)), transcript_(transcript) {}
+    : script_(script), typed_(script), options_(std::move(options)), transcript_(transcript) {}
 
-machine::Fitting fitting_for(const Options& options) {
+machine::Fitting SimHost::fitting() {
     // A script may type any number of keys at once; they all wait their turn.
-    return {.mouse_driver = !options.no_mouse, .mode12 = !options.no_vga, .unlimited_keys = true};
+    return {.mouse_driver = !options_.no_mouse, .mode12 = !options_.no_vga, .typed_ahead = &typed_};
 }
 
 void SimHost::script_header(session::Options& options) {
@@ -47,7 +49,12 @@ bool SimHost::step(Machine& pc, Need need) {
             break;
         case Command::Kind::Key:
         case Command::Kind::Type:
-            for (KeyPair k : c.keys) type_key(pc, k);
+            typed_.typed(c, script_.buffer);
+            // The keys wait with the host: a machine not built on its
+            // fitting() would never see them, and the script would seem to
+            // run out.
+            if (typed_.waiting() && !keys_waiting(pc))
+                throw std::logic_error("the machine was not built on the sim host's fitting()");
             break;
         case Command::Kind::Shot:
             if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{c.line, error};

@@ -10,6 +10,7 @@
 #include "hosts/seam.h"
 #include "hosts/posix_files.h"
 #include "hosts/sim/script.h"
+#include "hosts/sim/typed_keys.h"
 #include "session/options.h"
 #include "session/session.h"
 
@@ -18,16 +19,8 @@ namespace ulpa::hosts::sim {
 // The simulated PC and its faults, as ulpa-sim's options give them.
 using Options = session::SimulatedPc;
 
-// The machine the options ask for.
-machine::Fitting fitting_for(const Options& options);
-
 // The script ran out while the program still wanted input.
 struct ScriptEnded {};
-
-// A line of the script, met while the program ran, is wrong.
-struct ScriptFailed {
-    ScriptError error;
-};
 
 // A shot or dump could not be written.
 struct OutputFailed {
@@ -46,8 +39,9 @@ public:
     void script_header(session::Options& options);
     // The machine's options as the header has left them.
     void set_options(Options options) { options_ = std::move(options); }
-    // The machine to build on this host, as its options ask.
-    machine::Fitting fitting() const { return fitting_for(options_); }
+    // The machine to build on this host, as its options ask; its keyboard
+    // takes the script's keys from the host.
+    machine::Fitting fitting();
 
     // The folders of `path` (the file of a new picture), as far as they are
     // missing, are made when the program creates that file: a recording of
@@ -78,6 +72,7 @@ private:
     bool step(Machine& pc, Need need);
 
     ScriptInput script_;
+    TypedKeys typed_;  // keys from the script, not yet taken
     long long samples_ = 0;  // granted by pass, not yet taken
     bool closed_ = false;    // the script closed the host
     Options options_;
