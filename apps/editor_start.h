@@ -2,15 +2,14 @@
 // --open FILE` and `ulpa-sim --new FILE` alike.
 #pragma once
 
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "editor/start.h"
 #include "hosts/picture_file.h"
+#include "hosts/reach.h"
 #include "hosts/png_file.h"
 #include "session/options.h"
 #include "session/session.h"
@@ -38,10 +37,10 @@ inline std::string shell_word(std::string_view name) {
 // the file cannot be read, or the image's size is not taken, with the
 // command line that makes a picture of it all the same.
 inline std::optional<picture::Canvas> open_png(std::string_view program, const std::string& path,
-                                              const std::string& save_file) {
+                                              const std::string& save_file, hosts::Reach reach) {
     hosts::PngCells image;
     std::string error;
-    if (hosts::read_png_cells(path, {}, image, error)) return image.cells;
+    if (hosts::read_png_cells(path, {}, image, error, reach)) return image.cells;
     if (error.empty()) {
         const bool dash = path.front() == '-' || save_file.front() == '-';
         error = session::about(path, hosts::size_not_taken(image) + "; ulpa-convert --fit " + (dash ? "-- " : "") +
@@ -57,26 +56,27 @@ inline std::optional<picture::Canvas> open_png(std::string_view program, const s
 // say (`fresh`), so that a recording of the session says so too; or the
 // cells of a PNG, saved to the picture program beside it. `editing` is told
 // the file. False after `program` has said on standard error why the file
-// cannot be opened.
+// cannot be opened: as `who` when the name came from elsewhere than the
+// command line ("ulpa-sim: s.sim: line 2"), and read by `rules`.
 inline bool editor_start(session::Program program, session::Options& options, editor::Start& start,
-                         session::Session& editing) {
+                         session::Session& editing, hosts::ReadRules rules = {}, std::string_view who = {}) {
     std::optional<picture::Canvas> opened;
     bool from_png = false, save_file_there = false;
     if (auto& file = options.picture) {
-        const std::string_view name = session::program_name(program);
+        const std::string_view name = who.empty() ? session::program_name(program) : who;
         if (file->fresh) {
-            if (!hosts::check_new_picture(name, file->path)) return false;
+            if (!hosts::check_new_picture(name, file->path, rules.reach)) return false;
         } else if (session::names_png(file->path)) {
             const std::string save_file = session::save_file_of(*file);
-            opened = open_png(name, file->path, save_file);
+            opened = open_png(name, file->path, save_file, rules.reach);
             // Taken, the picture must still have a place to be saved in.
-            if (!opened || !hosts::check_new_picture(name, save_file)) return false;
+            if (!opened || !hosts::check_new_picture(name, save_file, rules.reach)) return false;
             from_png = true;
-            std::error_code error;
-            save_file_there = std::filesystem::exists(save_file, error);
+            struct stat there {};
+            save_file_there = hosts::stat_path(save_file, true, rules.reach, there) == 0;
         } else {
             hosts::StartFile found;
-            if (!hosts::open_or_new_picture(name, file->path, found)) return false;
+            if (!hosts::open_or_new_picture(name, file->path, found, rules)) return false;
             opened = std::move(found.picture);
             file->fresh = found.is_new();
         }

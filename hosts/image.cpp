@@ -18,8 +18,8 @@ namespace {
 // only when whole, so a failure leaves the old file or none.
 class Output {
 public:
-    Output(const std::string& path, std::string& error) : path_(path), error_(error) {
-        if (int err = file_.open(path)) fail(err);
+    Output(const std::string& path, std::string& error, ReplaceRules rules = {}) : path_(path), error_(error) {
+        if (int err = file_.open(path, rules)) fail(err);
     }
     bool ok() const { return ok_; }
     void write(const void* data, std::size_t size) {
@@ -50,9 +50,9 @@ private:
 
 }  // namespace
 
-bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error) {
+bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error, ReplaceRules rules) {
     if (scale < 1) scale = 1;
-    Output out(path, error);
+    Output out(path, error, rules);
     if (!out.ok()) return false;
     // Through the palette as the screen shows it now: four bits a pixel are
     // the screen's own, exactly.
@@ -71,8 +71,8 @@ bool write_png(const std::string& path, const Vga& vga, int scale, std::string& 
     return out.finish();
 }
 
-bool write_dump(const std::string& path, const Vga& vga, std::string& error) {
-    Output out(path, error);
+bool write_dump(const std::string& path, const Vga& vga, std::string& error, ReplaceRules rules) {
+    Output out(path, error, rules);
     static constexpr char kHex[] = "0123456789abcdef";
     char line[kScreenWidth + 1];
     line[kScreenWidth] = '\n';

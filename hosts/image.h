@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/host.h"
+#include "hosts/posix_files.h"
 #include "hosts/seam.h"
 
 namespace ulpa::hosts {
@@ -16,11 +17,11 @@ namespace ulpa::hosts {
 // `scale`: four bits a pixel through the sixteen colours as the screen shows
 // them now, exactly the screen, written by the picture's own encoder
 // (picture/png_writer.h). False with a reason, which names the file, when it
-// cannot be written.
-bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error);
+// cannot be written. This and the dump replace their file by `rules`.
+bool write_png(const std::string& path, const Vga& vga, int scale, std::string& error, ReplaceRules rules = {});
 
 // 480 lines, top first, of 640 lower-case hexadecimal digits and LF.
-bool write_dump(const std::string& path, const Vga& vga, std::string& error);
+bool write_dump(const std::string& path, const Vga& vga, std::string& error, ReplaceRules rules = {});
 
 // `bytes` as the file at `path`, replaced whole.
 bool write_whole_file(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error);

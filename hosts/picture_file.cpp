@@ -11,19 +11,22 @@
 #include <iostream>
 #include <memory>
 
+#include "hosts/posix_files.h"
 #include "hosts/script_text.h"
 
 namespace ulpa::hosts {
 
-bool load_picture_program(const std::string& path, picture::PictureProgram& program, std::string& error) {
+bool load_picture_program(const std::string& path, picture::PictureProgram& program, std::string& error,
+                          ReadRules rules) {
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     // Not blocking at the open: a FIFO with no writer would wait for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = -1;
+    const int refused = open_path(path, O_RDONLY | O_NONBLOCK, 0, rules.reach, fd);
     std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
     if (!file) {
-        error = about(path, std::strerror(errno));
+        error = about(path, file_error_text(refused ? refused : errno));
         if (fd >= 0) ::close(fd);
         return false;
     }
@@ -45,16 +48,17 @@ bool load_picture_program(const std::string& path, picture::PictureProgram& prog
     bytes.resize(got);
     picture::ReadError problem;
     if (!picture::read_picture_program(bytes, program, problem)) {
-        error = about(path, problem.text());
+        error = about(path, problem.text(rules.quote_contents));
         return false;
     }
     return true;
 }
 
-std::optional<picture::Canvas> open_start_picture(std::string_view program, const std::string& path) {
+std::optional<picture::Canvas> open_start_picture(std::string_view program, const std::string& path,
+                                                  ReadRules rules) {
     picture::PictureProgram picture;
     std::string error;
-    if (!load_picture_program(path, picture, error)) {
+    if (!load_picture_program(path, picture, error, rules)) {
         std::cerr << program << ": " << error << "\n";
         return std::nullopt;
     }
@@ -86,35 +90,40 @@ bool stays_below(std::string_view path) {
     return true;
 }
 
-int make_folders_below(std::string_view path) {
+int make_folders_below(std::string_view path, Reach reach) {
     for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
         const std::string folder(path.substr(0, slash));
         if (folder.empty() || folder.back() == '/') continue;
-        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        if (const int err = make_folder(folder, reach); err != 0 && err != EEXIST) return err;
     }
     return 0;
 }
 
-bool check_new_picture(std::string_view program, const std::string& path) {
+bool check_new_picture(std::string_view program, const std::string& path, Reach reach) {
     if (path.empty()) return refused(program, "the FILE name is empty");
     if (path.back() == '/') return refused(program, about(path, std::strerror(EISDIR)));
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
+    const int looked = stat_path(path, true, reach, info);
+    if (looked == 0) {
         if (S_ISDIR(info.st_mode)) return refused(program, about(path, std::strerror(EISDIR)));
         if (!S_ISREG(info.st_mode)) return refused(program, about(path, "not a regular file"));
         return true;
     }
+    if (looked == kOutsideFolder) return refused(program, about(path, file_error_text(looked)));
     const std::string folder = folder_of(path);
-    if (::stat(folder.c_str(), &info) == 0) {
+    const int folder_looked = stat_path(folder, true, reach, info);
+    if (folder_looked == 0) {
         if (!S_ISDIR(info.st_mode))
             return refused(program, about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));
         return true;
     }
-    if (errno == ENOENT && stays_below(path)) return true;
+    if (folder_looked == kOutsideFolder) return refused(program, about(path, file_error_text(folder_looked)));
+    if (folder_looked == ENOENT && stays_below(path)) return true;
     return refused(program, about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
 }
 
-bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start) {
+bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start, ReadRules rules) {
+    const Reach reach = rules.reach;
     const auto refuse = [&](const std::string& why) { return refused(program, why); };
     start = {};
     if (path.empty()) return refuse("the FILE name is empty");
@@ -122,17 +131,19 @@ bool open_or_new_picture(std::string_view program, const std::string& path, Star
     // A name that leads anywhere, even a link to nothing, is read (and
     // refused by the reader if need be): only a name that is not there at
     // all starts a new picture.
-    if (::lstat(path.c_str(), &info) == 0) {
-        start.picture = open_start_picture(program, path);
+    const int missing = stat_path(path, false, reach, info);
+    if (missing == 0) {
+        start.picture = open_start_picture(program, path, rules);
         return start.picture.has_value();
     }
-    const int missing = errno;
     const std::size_t slash = path.rfind('/');
     // "pictures/" names a folder, never a file to create.
     if ((missing != ENOENT && missing != ENOTDIR) || slash == path.size() - 1)
-        return refuse(about(path, std::strerror(missing)));
+        return refuse(about(path, file_error_text(missing)));
     const std::string folder = folder_of(path);
-    if (::stat(folder.c_str(), &info) != 0)
+    if (const int err = stat_path(folder, true, reach, info); err == kOutsideFolder)
+        return refuse(about(path, file_error_text(err)));
+    else if (err != 0)
         return refuse(about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
     if (!S_ISDIR(info.st_mode))
         return refuse(about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "hosts/posix_files.h"
 #include "hosts/script_text.h"
 #include "picture/from_image.h"
 
@@ -321,11 +322,11 @@ std::string too_large(std::uintmax_t size) {
 
 }  // namespace
 
-bool read_png(const std::string& path, RgbaRows& rows, std::string& error) {
+bool read_png(const std::string& path, RgbaRows& rows, std::string& error, Reach reach) {
     // Not blocking at the open: a FIFO with no writer would wait for ever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = about(path, std::strerror(errno));
+    int fd = -1;
+    if (const int refused = open_path(path, O_RDONLY | O_NONBLOCK, 0, reach, fd)) {
+        error = about(path, file_error_text(refused));
         return false;
     }
     Descriptor closer(fd);
@@ -366,9 +367,10 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
     return true;
 }
 
-bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error) {
+bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error,
+                    Reach reach) {
     CellsTaker taker(options, out);
-    return read_png(path, taker, error) && taker.finish();
+    return read_png(path, taker, error, reach) && taker.finish();
 }
 
 std::string size_not_taken(const PngCells& image) {

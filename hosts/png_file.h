@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/reach.h"
 #include "picture/from_image.h"
 
 namespace ulpa::hosts {
@@ -49,8 +50,9 @@ constexpr std::size_t kMostPngChunks = 1u << 16;
 // the file does not change which of the sixteen colours a pixel is.
 // The rows go to `rows` one by one as they are decoded, so that the image is
 // never held whole unless the file is interlaced; false from rows.size()
-// makes this false too, with `error` left as it was.
-bool read_png(const std::string& path, RgbaRows& rows, std::string& error);
+// makes this false too, with `error` left as it was. `reach` is how far
+// `path` may lead (reach.h).
+bool read_png(const std::string& path, RgbaRows& rows, std::string& error, Reach reach = Reach::Anywhere);
 
 // The same for a PNG held in memory, named `name` in the message, with the
 // same limits.
@@ -69,7 +71,9 @@ struct PngCells {
     picture::ImageLayout layout = picture::ImageLayout::WrongSize;
     int width = 0, height = 0;
 };
-bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error);
+// `reach` is how far `path` may lead (reach.h).
+bool read_png_cells(const std::string& path, picture::ImageOptions options, PngCells& out, std::string& error,
+                    Reach reach = Reach::Anywhere);
 
 // Why the image of `image`'s size was not taken, for a message after its
 // file's name: "the image is 100 x 100 pixels; taken are 64 x 44, ...".

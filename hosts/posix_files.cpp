@@ -288,10 +288,10 @@ std::string directory_part(const std::string& path) {
 
 // Follows symbolic links from `path` to what they lead to: a file, or the name
 // that a dangling link would create. 0 or an errno value.
-int follow_links(std::string path, std::string& out, struct stat& st, bool& exists) {
+int follow_links(std::string path, std::string& out, struct stat& st, bool& exists, Reach reach) {
     for (int hops = 0; hops <= 40; ++hops) {
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return errno;
+        if (const int err = stat_path(path, false, reach, st)) {
+            if (err != ENOENT) return err;
             exists = false;
             out = path;
             return 0;
@@ -301,13 +301,10 @@ int follow_links(std::string path, std::string& out, struct stat& st, bool& exis
             out = path;
             return 0;
         }
-        char link[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
-        if (n < 0) return errno;
-        if (static_cast<std::size_t>(n) == sizeof link) return ENAMETOOLONG;
-        if (n == 0) return ENOENT;
-        const std::string_view to(link, static_cast<std::size_t>(n));
-        path = to[0] == '/' ? std::string(to) : directory_part(path).append(to);
+        std::string to;
+        if (const int err = read_link(path, reach, to)) return err;
+        if (to.empty()) return ENOENT;
+        path = to[0] == '/' ? to : directory_part(path).append(to);
     }
     return ELOOP;
 }
@@ -316,6 +313,7 @@ int follow_links(std::string path, std::string& out, struct stat& st, bool& exis
 
 std::string file_error_text(int err) {
     if (err == kNotRegularFile) return "not a regular file";
+    if (err == kOutsideFolder) return "outside the folder the script runs in (--allow-outside allows that)";
     return std::strerror(err);
 }
 
@@ -334,14 +332,16 @@ int ReplacementFile::open(const std::string& target, ReplaceRules rules) {
     // Another save may replace the file between the look and the open: look again.
     for (int attempt = 0;; ++attempt) {
         if (rules.follow_links) {
-            if (int err = follow_links(target, path, st, exists)) return err;
+            if (int err = follow_links(target, path, st, exists, rules.reach)) return err;
         } else {
-            exists = ::lstat(target.c_str(), &st) == 0;
-            if (!exists && errno != ENOENT) return errno;
+            const int looked = stat_path(target, false, rules.reach, st);
+            exists = looked == 0;
+            if (!exists && looked != ENOENT) return looked;
             if (exists && S_ISLNK(st.st_mode)) return ELOOP;
             path = target;
         }
-        const int err = exists && !S_ISREG(st.st_mode) ? 0 : ask_the_kernel(target, exists, st, rules.follow_links);
+        const int err =
+            exists && !S_ISREG(st.st_mode) ? 0 : ask_the_kernel(target, exists, st, rules.follow_links, rules.reach);
         if (err != kReplacedMeanwhile) {
             if (err) return err;
             break;
@@ -369,8 +369,7 @@ int ReplacementFile::open(const std::string& target, ReplaceRules rules) {
     const std::string dir = directory_part(path);
     base_ = path.substr(dir.size());
     if (base_.empty()) return ENOENT;
-    dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd_ < 0) return errno;
+    if (int err = open_path(dir.empty() ? "." : dir, O_PATH | O_DIRECTORY, 0, rules.reach, dir_fd_)) return err;
     // A directory that was removed (the working directory, say) takes no new names.
     struct stat dir_st {};
     int err = ::fstat(dir_fd_, &dir_st) != 0 ? errno : dir_st.st_nlink == 0 ? ENOENT : 0;
@@ -384,7 +383,7 @@ int ReplacementFile::open(const std::string& target, ReplaceRules rules) {
 }
 
 int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, const struct stat& found,
-                                    bool follow_links) {
+                                    bool follow_links, Reach reach) {
     // The name is opened as a plain write would open it, and nothing is
     // written: the kernel applies its own rules to the links on the way (a
     // link another user planted in a sticky world-writable directory is not
@@ -392,15 +391,16 @@ int ReplacementFile::ask_the_kernel(const std::string& target, bool exists, cons
     // what the rules for another user's file in a sticky directory judge by
     // (fs.protected_regular, fs.protected_fifos), even for root.
     const int no_follow = follow_links ? 0 : O_NOFOLLOW;
+    int fd = -1;
     if (!exists) {
-        const int fd = ::open(target.c_str(), O_PATH | no_follow | O_CLOEXEC);
+        const int err = open_path(target, O_PATH | no_follow, 0, reach, fd);
         if (fd >= 0) ::close(fd);
-        return fd >= 0 ? kReplacedMeanwhile : errno == ENOENT ? 0 : errno;
+        return fd >= 0 ? kReplacedMeanwhile : err == ENOENT ? 0 : err;
     }
     // Should the file go between the look and this open, an empty one takes its
     // place, which the save then replaces as it would have.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | no_follow | O_CLOEXEC, 0600);
-    if (fd < 0) return errno == ENXIO ? kNotRegularFile : errno;
+    if (const int err = open_path(target, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | no_follow, 0600, reach, fd))
+        return err == ENXIO ? kNotRegularFile : err;
     struct stat now {};
     int err = 0;
     if (::fstat(fd, &now) != 0)
@@ -559,6 +559,7 @@ void ReplacementFile::abandon() {
 int dos_error_from_errno(int err, FileCall call) {
     switch (err) {
         case kNotRegularFile:
+        case kOutsideFolder:
         case EACCES:
         case EPERM:
         case EISDIR:
@@ -607,12 +608,12 @@ PosixFiles::Slot* PosixFiles::slot(int handle) {
     return s.file.is_open() ? &s : nullptr;
 }
 
-int PosixFiles::create(std::string_view name, int& handle) {
+int PosixFiles::create(std::string_view name, int& handle, ReplaceRules rules) {
     std::size_t free_slot = 0;
     while (free_slot < slots_.size() && slots_[free_slot].file.is_open()) ++free_slot;
     if (free_slot == slots_.size()) return dos::kTooManyOpenFiles;
     Slot& s = slots_[free_slot];
-    if (int err = s.file.open(std::string(name))) return dos_error_from_errno(err, FileCall::Create);
+    if (int err = s.file.open(std::string(name), rules)) return dos_error_from_errno(err, FileCall::Create);
     s.failed = false;
     handle = static_cast<int>(free_slot);
     return 0;

@@ -45,6 +45,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/reach.h"
+
 struct stat;
 
 namespace ulpa::hosts {
@@ -62,6 +64,10 @@ std::string temporary_name(const std::string& base, std::uint64_t tag);
 
 // How a replacement treats its target beyond what every save does.
 struct ReplaceRules {
+    // Reach::InFolder keeps every step to the target, its links and its folder
+    // below the current folder (hosts/reach.h): a name from someone else's
+    // script. A target beyond it is refused with kOutsideFolder.
+    Reach reach = Reach::Anywhere;
     // False refuses a target that is itself a symbolic link (ELOOP), as
     // O_NOFOLLOW does, instead of replacing what it leads to.
     bool follow_links = true;
@@ -112,7 +118,8 @@ private:
     int give_owner_and_mode();
     void forget_name();
     // 0 when opening the name for writing would be allowed, else the refusal.
-    static int ask_the_kernel(const std::string& target, bool exists, const struct stat& found, bool follow_links);
+    static int ask_the_kernel(const std::string& target, bool exists, const struct stat& found, bool follow_links,
+                              Reach reach);
 
     int fd_ = -1;
     int dir_fd_ = -1;        // the target's directory
@@ -137,7 +144,7 @@ public:
     PosixFiles(const PosixFiles&) = delete;
     PosixFiles& operator=(const PosixFiles&) = delete;
 
-    int create(std::string_view name, int& handle);
+    int create(std::string_view name, int& handle, ReplaceRules rules = {});
     int write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written);
     int close(int handle);
 

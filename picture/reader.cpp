@@ -57,7 +57,7 @@ std::string_view ending_name(Ending e) { return e == Ending::CrLf ? "CR LF" : "L
 struct Failure {
     int line;
     int column;
-    std::string what;
+    std::string expected, found;
 };
 
 class Reader {
@@ -68,7 +68,7 @@ public:
     // have been when the file has ended.
     std::string_view next_line(std::string_view expected) {
         ++line_;
-        if (pos_ >= bytes_.size()) fail(1, "expected " + std::string(expected) + ", found " + std::string(kEndOfFile));
+        if (pos_ >= bytes_.size()) fail(1, std::string(expected), std::string(kEndOfFile));
         const std::size_t lf = bytes_.find('\n', pos_);
         std::string_view content;
         if (lf == std::string_view::npos) {
@@ -98,20 +98,19 @@ public:
         if (ending_ == Ending::None || ending_ == Ending::CrOnly) {
             const std::string name =
                 line_ == 1 ? "a line end (CR LF or LF)" : "a line end (" + std::string(ending_name(style_)) + ")";
-            fail(column, "expected " + name + ", found " +
-                             (ending_ == Ending::CrOnly ? "CR and " : "") + std::string(kEndOfFile));
+            fail(column, name, (ending_ == Ending::CrOnly ? "CR and " : "") + std::string(kEndOfFile));
         }
         if (line_ == 1) {
             style_ = ending_;
         } else if (ending_ != style_) {
-            fail(column, "expected the line end " + std::string(ending_name(style_)) +
-                             " as on line 1, found " + std::string(ending_name(ending_)));
+            fail(column, "the line end " + std::string(ending_name(style_)) + " as on line 1",
+                 std::string(ending_name(ending_)));
         }
     }
 
     void end_file() {
         ++line_;
-        if (pos_ < bytes_.size()) fail(1, "expected " + std::string(kEndOfFile) + ", found " + quoted(bytes_.substr(pos_)));
+        if (pos_ < bytes_.size()) fail(1, std::string(kEndOfFile), quoted(bytes_.substr(pos_)));
     }
 
     // `content` is exactly `text`.
@@ -120,7 +119,7 @@ public:
         while (i < content.size() && i < text.size() && content[i] == text[i]) ++i;
         if (i == text.size() && i == content.size()) return;
         const std::string expected = i == text.size() ? std::string(kEndOfLine) : quoted(text.substr(i));
-        fail(static_cast<int>(i) + 1, "expected " + expected + ", found " + found_at(content, i));
+        fail(static_cast<int>(i) + 1, expected, found_at(content, i));
     }
 
     // `content` begins with `text`.
@@ -128,7 +127,7 @@ public:
         std::size_t i = 0;
         while (i < content.size() && i < text.size() && content[i] == text[i]) ++i;
         if (i == text.size()) return;
-        fail(static_cast<int>(i) + 1, "expected " + quoted(text.substr(i)) + ", found " + found_at(content, i));
+        fail(static_cast<int>(i) + 1, quoted(text.substr(i)), found_at(content, i));
     }
 
     // What stands at offset i of the current line: the rest of it, or how it ends.
@@ -147,7 +146,10 @@ public:
         return text;
     }
 
-    [[noreturn]] void fail(int column, std::string what) { throw Failure{line_, column, std::move(what)}; }
+    // "expected `expected`, found `found`", at `column` of the current line.
+    [[noreturn]] void fail(int column, std::string expected, std::string found) {
+        throw Failure{line_, column, std::move(expected), std::move(found)};
+    }
 
 private:
     std::string_view bytes_;
@@ -164,7 +166,7 @@ runtime::Real read_point_size(Reader& reader, std::string_view content) {
     reader.expect_prefix(content, kSizePrefix);
     std::size_t i = kSizePrefix.size();
     if (i >= content.size() || (content[i] != ' ' && content[i] != '-'))
-        reader.fail(static_cast<int>(i) + 1, "expected a blank or \"-\" before the point size, found " + reader.found_at(content, i));
+        reader.fail(static_cast<int>(i) + 1, "a blank or \"-\" before the point size", reader.found_at(content, i));
     const std::size_t sign = i++;
     const std::size_t start = i;
 
@@ -176,7 +178,7 @@ runtime::Real read_point_size(Reader& reader, std::string_view content) {
     }
     if (digits == 0)
         reader.fail(static_cast<int>(start) + 1,
-                    "expected the point size, a number such as 10, 2.5 or 1E+07, found " + reader.found_at(content, start));
+                    "the point size, a number such as 10, 2.5 or 1E+07", reader.found_at(content, start));
     if (i < content.size() && content[i] == 'E') {
         const std::size_t e = i++;
         const bool sign_given = i < content.size() && (content[i] == '+' || content[i] == '-');
@@ -185,19 +187,19 @@ runtime::Real read_point_size(Reader& reader, std::string_view content) {
         while (i < content.size() && is_digit(content[i])) ++i, ++exponent_digits;
         if (!sign_given || exponent_digits < 2)
             reader.fail(static_cast<int>(e) + 1,
-                        "expected an exponent of a sign and two digits such as E+07, found " + reader.found_at(content, e));
+                        "an exponent of a sign and two digits such as E+07", reader.found_at(content, e));
     }
     const std::size_t end = i;
 
     if (i >= content.size() || content[i] != ' ')
-        reader.fail(static_cast<int>(i) + 1, "expected one blank after the point size, found " + reader.found_at(content, i));
+        reader.fail(static_cast<int>(i) + 1, "one blank after the point size", reader.found_at(content, i));
     ++i;
-    if (i < content.size()) reader.fail(static_cast<int>(i) + 1, "expected the end of the line, found " + reader.found_at(content, i));
+    if (i < content.size()) reader.fail(static_cast<int>(i) + 1, "the end of the line", reader.found_at(content, i));
 
     const runtime::ParsedNumber n = runtime::parse_number(content.substr(sign, end - sign));
     if (n.status != runtime::NumberStatus::Accepted)
         reader.fail(static_cast<int>(start) + 1,
-                    "expected a point size within single precision, found " + quoted(content.substr(start, end - start)));
+                    "a point size within single precision", quoted(content.substr(start, end - start)));
     return n.value;
 }
 
@@ -209,8 +211,9 @@ void read_data_line(Reader& reader, std::string_view content, std::array<std::ui
             if (i >= content.size()) {
                 const int left = kColumns - c;
                 reader.fail(static_cast<int>(i) + 1,
-                            "expected \",\" and " + std::to_string(left) + " more colour code" + (left == 1 ? "" : "s") +
-                                " (64 in a row), found " + reader.found_at(content, i));
+                            "\",\" and " + std::to_string(left) + " more colour code" + (left == 1 ? "" : "s") +
+                                " (64 in a row)",
+                            reader.found_at(content, i));
             }
             ++i;  // the "," that ended the code before
         }
@@ -221,18 +224,18 @@ void read_data_line(Reader& reader, std::string_view content, std::array<std::ui
                           (code[0] - '0') * 10 + (code[1] - '0') <= 15;
         if (!good)
             reader.fail(static_cast<int>(i) + 1,
-                        "expected a colour code 00..15, found " + reader.found_token(content, i, code.size()));
+                        "a colour code 00..15", reader.found_token(content, i, code.size()));
         row[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((code[0] - '0') * 10 + (code[1] - '0'));
         i = end;
     }
     if (i < content.size())
-        reader.fail(static_cast<int>(i) + 1, "expected the end of the line after 64 colour codes, found " + reader.found_at(content, i));
+        reader.fail(static_cast<int>(i) + 1, "the end of the line after 64 colour codes", reader.found_at(content, i));
 }
 
 }  // namespace
 
-std::string ReadError::text() const {
-    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + what;
+std::string ReadError::text(bool show_found) const {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + (show_found ? what : wanted);
 }
 
 bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadError& error) {
@@ -251,7 +254,7 @@ bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadE
             reader.end_line();
         }
         const auto empty = reader.next_line("an empty line");
-        if (!empty.empty()) reader.fail(1, "expected an empty line, found " + quoted(empty));
+        if (!empty.empty()) reader.fail(1, "an empty line", quoted(empty));
         reader.end_line();
         for (int r = 0; r < kRows; ++r) {
             const auto content = reader.next_line("the DATA line for y = " + std::to_string(r));
@@ -260,7 +263,7 @@ bool read_picture_program(std::string_view bytes, PictureProgram& program, ReadE
         }
         reader.end_file();
     } catch (Failure& f) {
-        error = ReadError{f.line, f.column, std::move(f.what)};
+        error = ReadError{f.line, f.column, "expected " + f.expected + ", found " + f.found, "expected " + f.expected};
         return false;
     }
     program = read;

@@ -49,9 +49,12 @@ struct PictureProgram {
 struct ReadError {
     int line = 0;
     int column = 0;
-    std::string what;  // "expected a colour code 00..15, found \"1x\""
-    // "line 17, column 42: expected a colour code 00..15, found \"1x\""
-    std::string text() const;
+    std::string what;    // "expected a colour code 00..15, found \"1x\""
+    std::string wanted;  // "expected a colour code 00..15": the file's own bytes left out
+    // "line 17, column 42: expected a colour code 00..15, found \"1x\"", or
+    // without what was found, for a file whose bytes are not the reader's to
+    // show (one named by someone else's script).
+    std::string text(bool show_found = true) const;
 };
 
 // `bytes` as a picture program; false with the first problem in `error`.

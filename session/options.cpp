@@ -190,6 +190,18 @@ const OptionRow kTable[] = {
      .programs = static_cast<unsigned>(Program::Sim),
      .header = "",
      .take = [](Options& o, std::string_view v, std::string&) { return file_name(v, o.pc.final_dump); }},
+    {.id = OptionId::AllowOutside,
+     .name = "allow-outside",
+     .short_name = 0,
+     .argument = "",
+     .needs = "",
+     .help = "let the files the script names (shot, dump, open, new, and the picture saved there) lie outside the "
+             "current folder, through absolute names, .. or links: for a script you trust, not a recording sent to "
+             "you",
+     .default_value = "",
+     .programs = static_cast<unsigned>(Program::Sim),
+     .header = "",
+     .take = [](Options& o, std::string_view, std::string&) { return flag(o.pc.allow_outside); }},
     {.id = OptionId::Check,
      .name = "check",
      .short_name = 0,

@@ -42,6 +42,7 @@ enum class OptionId : std::uint8_t {
     DiskFree,
     DosFail,
     FinalDump,
+    AllowOutside,
     Check,
     Png,
     PngScale,
@@ -71,6 +72,9 @@ struct SimulatedPc {
     std::optional<unsigned long long> disk_free;             // bytes of file data the disk takes
     std::optional<int> fail_create, fail_write, fail_close;  // DOS error codes
     std::string final_dump;
+    // The names the script gives (shot, dump, open, new, and the picture
+    // saved to it) may lead out of the folder it runs in.
+    bool allow_outside = false;
 };
 
 // What a command line (or a recording's header) gives, each value in a field

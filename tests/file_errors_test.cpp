@@ -713,8 +713,11 @@ TEST(FileSystemSave, ALinkTheKernelWouldNotFollowIsRefused) {
         ASSERT_TRUE(probe < 0 && errno == EACCES) << c.what << ": the kernel follows the link itself";
 
         EXPECT_EQ(save("shared/ulpa.bas", "new\r\n"), machine::dos::kAccessDenied) << c.what;
+        // The link leads out of the folder by an absolute name, which a
+        // replay refuses before the kernel has a say: let it out, so that
+        // the kernel's own rule is what refuses it.
         put_file("shot.txt", "pass 2\nshot shared/out.png\nkey Esc\npass\n");
-        Command shot = run_command(std::string(ULPA_SIM_BINARY) + " shot.txt");
+        Command shot = run_command(std::string(ULPA_SIM_BINARY) + " --allow-outside shot.txt");
         EXPECT_EQ(shot.exit_code, 1) << c.what;
         EXPECT_NE(shot.err.find("shared/out.png: Permission denied"), std::string::npos) << c.what << ": " << shot.err;
 

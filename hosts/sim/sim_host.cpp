@@ -57,10 +57,10 @@ bool SimHost::step(Machine& pc, Need need) {
                 throw std::logic_error("the machine was not built on the sim host's fitting()");
             break;
         case Command::Kind::Shot:
-            if (!write_png(c.file, video(pc), 1, error)) throw OutputFailed{c.line, error};
+            if (!write_png(c.file, video(pc), 1, error, script_rules())) throw OutputFailed{c.line, error};
             break;
         case Command::Kind::Dump:
-            if (!write_dump(c.file, video(pc), error)) throw OutputFailed{c.line, error};
+            if (!write_dump(c.file, video(pc), error, script_rules())) throw OutputFailed{c.line, error};
             break;
         case Command::Kind::Header:
             throw ScriptFailed{{c.line, std::string(c.option->header) + ": it is taken before the program starts, not now"}};
@@ -92,11 +92,17 @@ void SimHost::input(Machine& pc, Need need) {
     }
 }
 
+ReplaceRules SimHost::script_rules() const {
+    return {.reach = options_.allow_outside ? Reach::Anywhere : Reach::InFolder};
+}
+
 int SimHost::file_create(std::string_view name, int& handle) {
     if (options_.fail_create) return *options_.fail_create;
+    const ReplaceRules rules = !users_own_.empty() && name == users_own_ ? ReplaceRules{} : script_rules();
     // A folder that cannot be made fails the create as a missing one does.
-    if (!folders_for_.empty() && name == folders_for_ && stays_below(folders_for_)) make_folders_below(folders_for_);
-    return files_.create(name, handle);
+    if (!folders_for_.empty() && name == folders_for_ && stays_below(folders_for_))
+        make_folders_below(folders_for_, rules.reach);
+    return files_.create(name, handle, rules);
 }
 
 int SimHost::file_write(int handle, const std::uint8_t* data, std::size_t size, std::size_t& written) {

@@ -49,6 +49,13 @@ public:
     // that stays below the current folder (relative, no "..").
     void make_folders_for(std::string path) { folders_for_ = std::move(path); }
 
+    // Every name the script gives is kept below the current folder, unless
+    // the options allow it out (allow_outside): the shots and dumps, and
+    // what the program saves, ulpa.bas or the picture of the header. Only the
+    // picture the user named on the command line, `path`, is saved where its
+    // name leads.
+    void users_own_picture(std::string path) { users_own_ = std::move(path); }
+
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
     void input(Machine& pc, Need need) override;
@@ -83,6 +90,9 @@ private:
     unsigned long long stored_ = 0;  // file data written so far
     std::string folders_for_;
     session::Session* session_ = nullptr;
+    std::string users_own_;
+    // How the script's own names are written.
+    ReplaceRules script_rules() const;
 };
 
 }  // namespace ulpa::hosts::sim
