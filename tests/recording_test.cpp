@@ -277,10 +277,10 @@ TEST(Recording, TheHeaderOpensThePictureAndCloseEndsTheProgram) {
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.err.find("--open cannot be given with it"), std::string::npos) << run.err;
     // As --open takes it: a name not there yet is a new picture, one in a
-    // folder that is not there is refused.
-    run = run_sim_binary("script.txt", "open no/missing.bas\nkey Esc\npass\n");
+    // folder that is not there is refused, naming the line that gave it.
+    run = run_sim_binary("script.txt", "# a comment\nopen no/missing.bas\nkey Esc\npass\n");
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_EQ(run.err, "ulpa-sim: no/missing.bas: no such file, nor a folder no to make it in\n");
+    EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 2: no/missing.bas: no such file, nor a folder no to make it in\n");
     run = run_sim_binary("script.txt", "open missing.bas\nkey s\npass\ntype 5\nkey Enter\npass 2\nkey Esc\npass\n");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(read_file("missing.bas"), picture::picture_program(picture::Canvas{}, 5));

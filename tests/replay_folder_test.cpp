@@ -180,5 +180,74 @@ TEST(ReplayFolder, WritesOutsideTheFolderAreRefusedNamingTheLine) {
     }
 }
 
+// open and new in the header: every way out refused before the editor
+// starts, naming the line; a file the reader refuses is not quoted, with or
+// without --allow-outside, so that nothing of it goes back to whoever wrote
+// the script with the report of the replay.
+TEST(ReplayFolder, ReadsOutsideTheFolderAreRefusedAndLeakNothing) {
+    Folders folders;
+    const std::string root = folders.root().string();
+    std::vector<std::string> names = {"../secret.txt", root + "/secret.txt", "link-out", "abs-link",
+                                      "dir-link/pic.bas", "abs-dir/pic.bas", "../outside/pic.bas",
+                                      "/proc/self/environ", "up-link/secret.txt"};
+    if (fs::exists("/etc/shadow")) names.push_back("/etc/shadow");
+    for (const char* header : {"open", "new"}) {
+        for (const std::string& name : names) {
+            Command run = run_sim_binary("script.txt", std::string(header) + " " + name + "\ndump d.txt\nkey Esc\npass\n");
+            EXPECT_EQ(run.exit_code, 2) << header << " " << name;
+            EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 1: " + name + kOutside) << header;
+            EXPECT_EQ(run.out, "") << "the editor started";
+        }
+    }
+    // Let out, a picture outside opens; what is not one is refused without a
+    // byte of it.
+    Command run = run_sim_binary("--allow-outside script.txt", "open dir-link/pic.bas\nkey Esc\npass\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    for (const std::string& flags : {std::string(), std::string("--allow-outside ")}) {
+        put_file("inner.txt", kSecret);
+        const std::string name = flags.empty() ? "inner.txt" : "../secret.txt";
+        run = run_sim_binary(flags + "script.txt", "open " + name + "\nkey Esc\npass\n");
+        EXPECT_EQ(run.exit_code, 2) << name;
+        EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 1: " + name + ": line 2, column 1: expected \"pistekoko =\"\n");
+        if (!flags.empty()) {
+            run = run_sim_binary(flags + "script.txt", "open /proc/self/environ\nkey Esc\npass\n");
+            EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 1: /proc/self/environ: line 1, column 1: expected \"SCREEN 12\"\n");
+        }
+    }
+    // The user's own --open is the user's: it reaches where it leads, and its
+    // refusal says what was found, as ulpa-view --check does.
+    run = run_sim_binary("--open ../secret.txt script.txt", "key Esc\npass\n");
+    EXPECT_EQ(run.err, "ulpa-sim: ../secret.txt: line 2, column 1: expected \"pistekoko =\", found \"hunter2, the password\"\n");
+    EXPECT_TRUE(folders.untouched());
+}
+
+// The picture the editor saves: ulpa.bas or the header's file, kept to the
+// folder too (a refused save ends in the editor's own failure report); the
+// user's --new anywhere.
+TEST(ReplayFolder, TheSaveStaysInTheFolderToo) {
+    Folders folders;
+    const std::string save = "key s\npass\ntype 5\nkey Enter\npass 2\nkey Esc\npass\nkey Space\n";
+    fs::create_symlink("../victim.txt", "ulpa.bas");
+    Command run = run_sim_binary("script.txt", save);
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_NE(run.out.find("Path/File access error"), std::string::npos) << run.out;
+    EXPECT_TRUE(folders.untouched());
+    run = run_sim_binary("--allow-outside script.txt", save);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_EQ(read_file(folders.root() / "victim.txt"), picture::picture_program(picture::Canvas{}, 5));
+    fs::remove("ulpa.bas");
+
+    // A new picture in a folder the save makes: only within.
+    run = run_sim_binary("script.txt", "new pics/a/dog.bas\n" + save);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file("pics/a/dog.bas"));
+    run = run_sim_binary("script.txt", "new dir-link/pics/dog.bas\n" + save);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_FALSE(fs::exists(folders.root() / "outside/pics"));
+    run = run_sim_binary("--new dir-link/pics/dog.bas script.txt", save);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(folders.root() / "outside/pics/dog.bas"));
+}
+
 }  // namespace
 }  // namespace ulpa::test

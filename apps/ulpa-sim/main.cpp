@@ -1,4 +1,5 @@
 // ulpa-sim: the editor on a simulated PC, driven by a script.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -94,11 +95,21 @@ int main(int argc, char** argv) {
         return script_error(f.error.line, f.error.message);
     }
     host.set_options(options.pc);
+    // A picture the header names is the script's, kept to the folder like
+    // its other names; one the command line names is the user's own.
+    const int header_line = std::max(options.given_at[std::size_t(session::OptionId::Open)],
+                                     options.given_at[std::size_t(session::OptionId::New)]);
+    const bool scripts_picture = header_line > 0;
+    const std::string where = "ulpa-sim: " + script_name + ": line " + std::to_string(header_line);
     ulpa::editor::Start start;
     // The session around the editor, as the window has it; nothing of it is shown.
     session::Session editing("ulpa-sim", ulpa::editor::record);
-    if (!ulpa::apps::editor_start(Program::Sim, options, start, editing)) return session::kRefused;
+    const ReadRules rules{.reach = scripts_picture && !options.pc.allow_outside ? Reach::InFolder : Reach::Anywhere,
+                          .quote_contents = !scripts_picture};
+    if (!ulpa::apps::editor_start(Program::Sim, options, start, editing, rules, scripts_picture ? where : std::string()))
+        return session::kRefused;
     if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
+    if (options.picture && !scripts_picture) host.users_own_picture(start.save_file);
     host.use_session(&editing);
     Machine pc(host, host.fitting());
     int code = 0;
