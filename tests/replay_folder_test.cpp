@@ -142,6 +142,32 @@ TEST(Reach, EveryStepStaysInTheFolderInTheKernelAndByTheWalk) {
     hosts::resolve_in_kernel(true);
 }
 
+// fs.protected_symlinks holds in the walk as in the kernel: another user's
+// link in a sticky folder that everyone may write is not followed, though it
+// leads to a file in the folder; one's own is.
+TEST(Reach, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+    std::string why;
+    auto user = other_user(why);
+    if (!user) GTEST_SKIP() << why;
+    Sysctl protect("/proc/sys/fs/protected_symlinks", "1");
+    if (!protect.set()) GTEST_SKIP() << "cannot set fs.protected_symlinks here";
+    TempDir dir;
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    put_file("mine.txt", "mine\n");
+    fs::create_symlink("../mine.txt", "shared/theirs");
+    fs::create_symlink("../mine.txt", "shared/own");
+    ASSERT_EQ(::lchown("shared/theirs", user->uid, user->gid), 0);
+    for (const bool kernel : {true, false}) {
+        hosts::resolve_in_kernel(kernel);
+        int fd = -1;
+        EXPECT_EQ(hosts::open_path("shared/theirs", O_RDONLY, 0, hosts::Reach::InFolder, fd), EACCES) << kernel;
+        EXPECT_EQ(hosts::open_path("shared/own", O_RDONLY, 0, hosts::Reach::InFolder, fd), 0) << kernel;
+        if (fd >= 0) ::close(fd);
+    }
+    hosts::resolve_in_kernel(true);
+}
+
 // shot and dump to every way out: refused with the line named, nothing
 // outside touched; allowed with --allow-outside, and always within.
 TEST(ReplayFolder, WritesOutsideTheFolderAreRefusedNamingTheLine) {
