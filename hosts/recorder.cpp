@@ -1,28 +1,87 @@
 #include "hosts/recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace ulpa::hosts {
 
-bool FileScript::open(const std::string& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) error = std::strerror(errno);
-    return file_ != nullptr;
+FileScript::Opened FileScript::open(const std::string& path, const std::string& picture, std::string& error) {
+    struct stat st {};
+    bool made = false;
+    int fd = -1;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            error = std::strerror(errno);
+            return Opened::No;
+        }
+        // A new name, made here and now: not through a link, not over a file
+        // that came meanwhile.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        made = fd >= 0;
+    } else if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+        error = "a link to nothing";
+        return Opened::No;
+    } else {
+        // As a plain O_CREAT opens it, so that the kernel's rules for another
+        // user's file or link in a sticky folder hold, root's too; without
+        // emptying it, and without waiting for a FIFO's reader.
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+    }
+    if (fd < 0) {
+        error = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+        return Opened::No;
+    }
+    const auto refuse = [&](Opened why, std::string reason) {
+        error = std::move(reason);
+        if (made) ::unlink(path.c_str());
+        ::close(fd);
+        return why;
+    };
+    if (::fstat(fd, &st) != 0) return refuse(Opened::No, std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) return refuse(Opened::No, std::strerror(EISDIR));
+    if (!S_ISREG(st.st_mode)) return refuse(Opened::No, "not a regular file");
+    if (!(st.st_mode & S_IWUSR)) return refuse(Opened::No, "read-only (its owner may not write it), even for root");
+    struct stat saved {};
+    if (::stat(picture.c_str(), &saved) == 0 && saved.st_dev == st.st_dev && saved.st_ino == st.st_ino)
+        return refuse(Opened::IsThePicture, "it is the picture the editor saves to");
+    if (!made && ::ftruncate(fd, 0) != 0) return refuse(Opened::No, std::strerror(errno));
+    fd_ = fd;
+    path_ = path;
+    return Opened::Yes;
 }
 
 FileScript::~FileScript() {
-    if (file_) std::fclose(file_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void FileScript::write(std::string_view lines) {
-    if (!file_) return;
+    if (fd_ < 0 || failed_) return;
     // Handed over at once: what the system holds survives a crash or a kill
-    // of the program. A disk that fills up loses the rest of the record, not
-    // the session.
-    std::fwrite(lines.data(), 1, lines.size(), file_);
-    std::fflush(file_);
+    // of the program.
+    for (std::size_t done = 0; done < lines.size();) {
+        const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // A full disk or a file-size limit loses the rest of the record, not
+        // the session; what the record has is whole lines, which replay.
+        const int err = n < 0 ? errno : ENOSPC;
+        failed_ = true;
+        // Where the cut part cannot go, a replay stops at the cut line.
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, whole_);
+        std::fprintf(stderr, "%s: the recording %s could not be written (%s): it ends here, and the session goes on\n",
+                     program_.c_str(), printable(path_).c_str(), std::strerror(err));
+        return;
+    }
+    whole_ += static_cast<off_t>(lines.size());
 }
 
 Recorder::Recorder(ScriptSink& sink, std::string_view recorded_by, const session::Options& options) : sink_(sink) {

@@ -20,6 +20,8 @@
 // session cut short by a crash or a kill replays up to its last line.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -53,13 +55,36 @@ private:
 // was written survives the program.
 class FileScript : public ScriptSink {
 public:
-    // Creates or empties the file; false with the reason when it cannot.
-    bool open(const std::string& path, std::string& error);
+    // `program` names the program in the message of a failed write.
+    explicit FileScript(std::string_view program = "ulpa") : program_(program) {}
+    FileScript(const FileScript&) = delete;
+    FileScript& operator=(const FileScript&) = delete;
     ~FileScript() override;
+
+    enum class Opened { Yes, IsThePicture, No };
+    // Creates the file at a new name, or empties a regular file there that
+    // its owner may write (the owner write bit is the read-only mark, for
+    // root too), as the kernel lets a plain O_CREAT open it; anything else
+    // (a FIFO, a device, a folder, a link to nothing) is refused untouched,
+    // and nothing waits. IsThePicture, untouched too: the name is the file
+    // that `picture` names (the file the save writes), by whatever name,
+    // links and hard links included. With the reason in `error` but for Yes.
+    Opened open(const std::string& path, const std::string& picture, std::string& error);
+    bool open(const std::string& path, std::string& error) { return open(path, "", error) == Opened::Yes; }
+
+    // A write that fails (a full disk, a file-size limit) is said on standard
+    // error at once; the recording then ends at its last whole line, and the
+    // session goes on without it.
     void write(std::string_view lines) override;
+    // Whether a write has failed.
+    bool failed() const { return failed_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    std::string program_;
+    std::string path_;
+    int fd_ = -1;
+    off_t whole_ = 0;  // the bytes of whole lines written
+    bool failed_ = false;
 };
 
 class Recorder {
