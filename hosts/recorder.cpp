@@ -11,8 +11,24 @@
 
 namespace ulpa::hosts {
 
-FileScript::Opened FileScript::open(const std::string& path, const std::string& picture, std::string& error) {
+FileScript::Opened FileScript::open(const std::string& path, std::span<const std::string> pictures,
+                                    std::string& error) {
+    // The picture that `file` is, if any.
+    const auto picture_at = [&](const struct stat& file) -> const std::string* {
+        for (const std::string& picture : pictures) {
+            struct stat st {};
+            if (::stat(picture.c_str(), &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino) return &picture;
+        }
+        return nullptr;
+    };
     struct stat st {};
+    // Said first, whatever else is wrong with the file: it is a picture.
+    if (::stat(path.c_str(), &st) == 0) {
+        if (const std::string* picture = picture_at(st)) {
+            error = *picture;
+            return Opened::IsThePicture;
+        }
+    }
     bool made = false;
     int fd = -1;
     if (::lstat(path.c_str(), &st) != 0) {
@@ -44,12 +60,11 @@ FileScript::Opened FileScript::open(const std::string& path, const std::string& 
         return why;
     };
     if (::fstat(fd, &st) != 0) return refuse(Opened::No, std::strerror(errno));
+    // A new name may be one that a picture's first save makes.
+    if (const std::string* picture = picture_at(st)) return refuse(Opened::IsThePicture, *picture);
     if (S_ISDIR(st.st_mode)) return refuse(Opened::No, std::strerror(EISDIR));
     if (!S_ISREG(st.st_mode)) return refuse(Opened::No, "not a regular file");
     if (!(st.st_mode & S_IWUSR)) return refuse(Opened::No, "read-only (its owner may not write it), even for root");
-    struct stat saved {};
-    if (::stat(picture.c_str(), &saved) == 0 && saved.st_dev == st.st_dev && saved.st_ino == st.st_ino)
-        return refuse(Opened::IsThePicture, "it is the picture the editor saves to");
     if (!made && ::ftruncate(fd, 0) != 0) return refuse(Opened::No, std::strerror(errno));
     fd_ = fd;
     path_ = path;

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,7 @@ private:
 class FileScript : public ScriptSink {
 public:
     // `program` names the program in the message of a failed write.
-    explicit FileScript(std::string_view program = "ulpa") : program_(program) {}
+    explicit FileScript(std::string_view program) : program_(program) {}
     FileScript(const FileScript&) = delete;
     FileScript& operator=(const FileScript&) = delete;
     ~FileScript() override;
@@ -66,11 +67,12 @@ public:
     // its owner may write (the owner write bit is the read-only mark, for
     // root too), as the kernel lets a plain O_CREAT open it; anything else
     // (a FIFO, a device, a folder, a link to nothing) is refused untouched,
-    // and nothing waits. IsThePicture, untouched too: the name is the file
-    // that `picture` names (the file the save writes), by whatever name,
-    // links and hard links included. With the reason in `error` but for Yes.
-    Opened open(const std::string& path, const std::string& picture, std::string& error);
-    bool open(const std::string& path, std::string& error) { return open(path, "", error) == Opened::Yes; }
+    // and nothing waits: No, with the reason in `error`. IsThePicture,
+    // untouched too, with that picture's name in `error`: the name is the
+    // file that one of `pictures` names (the file the editor starts with, the
+    // file its save writes), by whatever name, links and hard links
+    // included, whether it is there yet or not.
+    Opened open(const std::string& path, std::span<const std::string> pictures, std::string& error);
 
     // A write that fails (a full disk, a file-size limit) is said on standard
     // error at once; the recording then ends at its last whole line, and the

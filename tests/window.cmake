@@ -43,7 +43,7 @@ add_test(NAME window.same_as_sim
 set_tests_properties(window.same_as_sim PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # Sessions recorded in the window, replayed by ulpa-sim.
-foreach(case session open kill close undo new)
+foreach(case session open kill close undo new limit)
   add_test(NAME window.record_${case}
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/record_test.sh ${case}
       $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>

@@ -6,10 +6,10 @@
 // canvas that the first save puts there; a FILE.png is an image whose
 // picture saves to FILE.bas. FILE is read, and refused, before any window
 // opens. With --record SCRIPT the session goes to SCRIPT as it is made.
-#include <filesystem>
 #include <iostream>
 #include <optional>
-#include <system_error>
+#include <string>
+#include <vector>
 
 #include "apps/editor_start.h"
 #include "editor/record.h"
@@ -59,35 +59,25 @@ int main(int argc, char** argv) {
     session::Session editing("ulpa", editor::record);
     if (!apps::editor_start(Program::Ulpa, options, start, editing)) return session::kRefused;
 
-    hosts::FileScript script;
+    hosts::FileScript script("ulpa");
     std::optional<hosts::Recorder> recorder;
     if (const auto& record = options.record) {
         // The recording must not take the place of the picture it starts
         // with, nor of the file it saves to (a PNG's is another), whether
         // that is there yet or not.
-        const auto same = [](const std::string& a, const std::string& b) {
-            std::error_code error;
-            if (std::filesystem::equivalent(a, b, error)) return true;
-            // Made absolute first: a relative name none of whose parts is
-            // there yet comes back from weakly_canonical as it went in.
-            const auto full = [&error](const std::string& name) {
-                return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
-            };
-            const auto full_a = full(a);
-            if (error) return false;
-            const auto full_b = full(b);
-            return !error && full_a == full_b;
-        };
-        for (const std::string* picture : {options.picture ? &options.picture->path : nullptr, &start.save_file}) {
-            if (!picture || !same(*record, *picture)) continue;
-            std::cerr << "ulpa: --record " << hosts::printable(*record) << " would overwrite the picture "
-                      << hosts::printable(*picture) << "\n";
-            return session::kRefused;
-        }
+        std::vector<std::string> pictures{start.save_file};
+        if (options.picture) pictures.push_back(options.picture->path);
         std::string error;
-        if (!script.open(*record, error)) {
-            std::cerr << "ulpa: cannot write the recording " << hosts::printable(*record) << ": " << error << "\n";
-            return session::kNotWritten;
+        switch (script.open(*record, pictures, error)) {
+            case hosts::FileScript::Opened::Yes:
+                break;
+            case hosts::FileScript::Opened::IsThePicture:
+                std::cerr << "ulpa: --record " << hosts::printable(*record) << " would overwrite the picture "
+                          << hosts::printable(error) << "\n";
+                return session::kRefused;
+            case hosts::FileScript::Opened::No:
+                std::cerr << "ulpa: cannot write the recording " << hosts::printable(*record) << ": " << error << "\n";
+                return session::kNotWritten;
         }
         recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
@@ -96,5 +86,7 @@ int main(int argc, char** argv) {
     host.use_session(&editing);
     if (recorder) host.record_to(&*recorder);
     machine::Machine pc(host);
-    return editor::run(pc, start);
+    const int code = editor::run(pc, start);
+    // A recording that lost lines is an output not written, whatever the end.
+    return script.failed() && code == 0 ? session::kNotWritten : code;
 }

@@ -19,6 +19,10 @@
 #   undo     the session of `session` under ulpa --undo, with Ctrl+Z, Ctrl+Y,
 #            Ctrl+Shift+Z and a new stroke after an undo before the export:
 #            the recording says undo in its header, and the replay undoes too
+#   limit    the recording under a file-size limit (ulimit -f) that its lines
+#            outgrow: the window says so at once, goes on taking input, and
+#            ends with exit status 1 (an output not written), the recording
+#            cut at a whole line that replays
 #   new      a new picture named with a folder (pics/dog.bas), under --undo,
 #            its drag undone after the save: the recording says new in its
 #            header, so that the replay in a folder without pics/ makes the
@@ -51,9 +55,11 @@ if [ "$case_name" = new ]; then
     saved=pics/dog.bas args=(--undo "$saved") title='dog\.bas .*ulpa'
 fi
 
+limit=unlimited
+[ "$case_name" = limit ] && limit=1  # kilobytes: the header and some seventy lines
 start_xvfb "$work" || fail "no X server"
-(cd "$work/window" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" --record ../session.txt "${args[@]}" \
-    </dev/null >"$work/stdout" 2>"$work/stderr") &
+(cd "$work/window" && ulimit -f "$limit" && SDL_AUDIODRIVER=dummy exec timeout 60 "$ulpa" --record ../session.txt \
+    "${args[@]}" </dev/null >"$work/stdout" 2>"$work/stderr") &
 app_pid=$!
 find_window "$title" || fail "the ulpa window did not come up as expected"
 
@@ -99,6 +105,41 @@ finish() {
 replay() {
     (cd "$work/sim" && timeout 20 "$sim" --final-dump final.txt ../session.txt >"$work/sim/stdout" 2>"$work/sim/stderr")
 }
+
+if [ "$case_name" = limit ]; then
+    said=
+    for i in $(seq 1 300); do
+        move $((100 + i)) $((200 + i % 50))
+        grep -q 'the recording ../session.txt could not be written (File too large)' "$work/stderr" && said=1 && break
+    done
+    [ -n "$said" ] || fail "no word of the lost recording: $(cat "$work/stderr")"
+    kill -0 "$app_pid" 2>/dev/null || fail "the window ended with the recording"
+    # It still paints: a red cell under the click, on the screen of the window.
+    click 180 20
+    click 100 100
+    move 300 300
+    painted=
+    for _ in $(seq 50); do
+        shot
+        "$probe" "$work/shot.xwd" $((X + 202)) $((Y + 202)) 16 16 | grep -q '^AA0000 ' && painted=1 && break
+        sleep 0.1
+    done
+    [ -n "$painted" ] || fail "the window took no input after the recording was lost"
+    key Escape
+    wait "$app_pid"
+    rc=$?
+    app_pid=
+    [ "$rc" -eq 1 ] || fail "exit code $rc, expected 1 (an output not written)"
+    size=$(stat -c %s "$work/session.txt")
+    [ "$size" -le 1024 ] && [ "$size" -gt 512 ] || fail "the recording holds $size bytes"
+    [ "$(tail -c1 "$work/session.txt" | od -An -c | tr -d ' ')" = '\n' ] || fail "the recording's last line is cut"
+    [ "$(grep -c 'could not be written' "$work/stderr")" = 1 ] || fail "said more than once: $(cat "$work/stderr")"
+    replay
+    rc=$?
+    [ "$rc" -eq 3 ] || fail "the cut recording replays to $rc, expected 3 (ran out): $(cat "$work/sim/stderr")"
+    echo "ok: a recording past the file-size limit is said at once, the window goes on, and ends with 1"
+    exit 0
+fi
 
 click 180 20                     # colour 4 from the palette
 click 100 100                    # paints one cell
