@@ -217,6 +217,10 @@ TEST(ReplayFolder, ReadsOutsideTheFolderAreRefusedAndLeakNothing) {
                                       "dir-link/pic.bas", "abs-dir/pic.bas", "../outside/pic.bas",
                                       "/proc/self/environ", "up-link/secret.txt"};
     if (fs::exists("/etc/shadow")) names.push_back("/etc/shadow");
+    // A PNG opens as a picture too: outside, it is refused the same way.
+    ASSERT_EQ(run_sim_binary("--allow-outside script.txt", "pass 2\nshot ../outside/shot.png\nkey Esc\npass\n").exit_code, 0);
+    for (const char* png : {"../outside/shot.png", "dir-link/shot.png"}) names.push_back(png);
+    const auto outside = folders.outside_now();
     for (const char* header : {"open", "new"}) {
         for (const std::string& name : names) {
             Command run = run_sim_binary("script.txt", std::string(header) + " " + name + "\ndump d.txt\nkey Esc\npass\n");
@@ -225,9 +229,11 @@ TEST(ReplayFolder, ReadsOutsideTheFolderAreRefusedAndLeakNothing) {
             EXPECT_EQ(run.out, "") << "the editor started";
         }
     }
-    // Let out, a picture outside opens; what is not one is refused without a
-    // byte of it.
+    // Let out, a picture outside opens, a PNG's too; what is not one is
+    // refused without a byte of it.
     Command run = run_sim_binary("--allow-outside script.txt", "open dir-link/pic.bas\nkey Esc\npass\n");
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    run = run_sim_binary("--allow-outside script.txt", "open dir-link/shot.png\nkey Esc\npass\n");
     EXPECT_EQ(run.exit_code, 0) << run.err;
     for (const std::string& flags : {std::string(), std::string("--allow-outside ")}) {
         put_file("inner.txt", kSecret);
@@ -244,7 +250,7 @@ TEST(ReplayFolder, ReadsOutsideTheFolderAreRefusedAndLeakNothing) {
     // refusal says what was found, as ulpa-view --check does.
     run = run_sim_binary("--open ../secret.txt script.txt", "key Esc\npass\n");
     EXPECT_EQ(run.err, "ulpa-sim: ../secret.txt: line 2, column 1: expected \"pistekoko =\", found \"hunter2, the password\"\n");
-    EXPECT_TRUE(folders.untouched());
+    EXPECT_EQ(folders.outside_now(), outside);
 }
 
 // The picture the editor saves: ulpa.bas or the header's file, kept to the
