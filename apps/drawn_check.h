@@ -9,8 +9,8 @@
 
 #include "machine/machine.h"
 #include "machine/null_host.h"
+#include "picture/point_size.h"
 #include "picture/reader.h"
-#include "runtime/number_text.h"
 #include "session/exit_status.h"
 #include "session/options.h"
 #include "session/text.h"
@@ -20,11 +20,7 @@ namespace ulpa::apps {
 
 // The point size as the program's second line writes it, without the blank
 // that stands for a plus sign.
-inline std::string size_text(float size) {
-    std::string text(runtime::number_text(size).view());
-    if (text.front() == ' ') text.erase(0, 1);
-    return text;
-}
+inline std::string size_text(float size) { return std::string(picture::point_size_text(size).view()); }
 
 // Why the program stops before its last box, after the file's name.
 inline std::string overflow_text(const picture::PictureProgram& program, const viewer::DrawOutcome& outcome) {
@@ -39,18 +35,9 @@ inline std::string overflow_text(const picture::PictureProgram& program, const v
 // sizes itself, from an empty or a large answer, so they are warned of and
 // never refused.
 inline std::string fit_warning(float point_size) {
-    const std::string size = size_text(point_size);
-    switch (viewer::fit_of(point_size)) {
-        case viewer::Fit::Whole:
-            return "";
-        case viewer::Fit::OnePixel:
-            return "warning: with the point size " + size +
-                   " every box lies off the screen but for the top-left pixel: the program draws nothing to see";
-        case viewer::Fit::BeyondEdges:
-            return "warning: with the point size " + size + " the picture is " + size_text(64 * point_size) + " x " +
-                   size_text(44 * point_size) + " pixels: what lies beyond the 640 x 480 screen is not drawn";
-    }
-    return "";
+    const picture::FitWords words(point_size);
+    if (words.fit() == picture::Fit::Whole) return "";
+    return "warning: with the point size " + size_text(point_size) + " " + std::string(words.text());
 }
 
 // A machine without a display, with the screen the program drew.

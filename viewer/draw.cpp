@@ -1,7 +1,6 @@
 #include "viewer/draw.h"
 
 #include <cfloat>
-#include <cmath>
 
 #include "runtime/pc.h"
 #include "runtime/program.h"
@@ -31,16 +30,6 @@ DrawOutcome draw_picture(const picture::PictureProgram& program) {
         }
     }
     return DrawOutcome{};
-}
-
-Fit fit_of(float point_size) {
-    if (!(point_size > 0)) return Fit::OnePixel;
-    // The far corner of the last box, as the program computes and rounds it.
-    const float right = static_cast<float>(picture::kColumns) * point_size - 1;
-    const float bottom = static_cast<float>(picture::kRows) * point_size - 1;
-    if (std::nearbyint(right) > runtime::kScreenRight || std::nearbyint(bottom) > runtime::kScreenBottom)
-        return Fit::BeyondEdges;
-    return Fit::Whole;
 }
 
 namespace {

@@ -24,16 +24,6 @@ struct DrawOutcome {
     bool operator==(const DrawOutcome&) const = default;
 };
 
-// How much of the picture a point size puts on the screen. The program
-// draws what it is given, as the editor saved it; this is only for telling
-// the user that a well-formed program shows (nearly) nothing.
-enum class Fit {
-    Whole,        // every box on the 640 x 480 screen
-    OnePixel,     // 0 or negative: every box but the top-left pixel lies off the screen
-    BeyondEdges,  // the last column or row of boxes reaches past the screen's edge
-};
-Fit fit_of(float point_size);
-
 // The boxes of `program` on the running program's screen (inside run_program,
 // after set_screen_mode).
 DrawOutcome draw_picture(const picture::PictureProgram& program);
