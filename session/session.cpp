@@ -4,6 +4,7 @@
 #include <ctime>
 #include <utility>
 
+#include "picture/point_size.h"
 #include "session/text.h"
 
 namespace ulpa::session {
@@ -79,11 +80,17 @@ void Session::update_title() {
         title << program_;
         return;
     }
-    // "*cat.bas (new) — saved 14:02 — ulpa"
+    // "*cat.bas (new) — saved 14:02, point size 5 — ulpa"
     if (marked_) title << "*";
     title << shown_name_;
     if (is_new_) title << " (new)";
-    if (has_saved()) title << " \u2014 saved " << saved_at_.data();
+    if (has_saved()) {
+        const float size = record_.saved().point_size;
+        title << " \u2014 saved " << saved_at_.data() << ", point size " << picture::point_size_text(size).view();
+        // Short: the title has room for little, and the notice says it all.
+        const picture::FitWords words(size);
+        if (words.fit() != picture::Fit::Whole) title << ": " << words.outcome();
+    }
     title << " \u2014 " << program_;
 }
 
@@ -95,14 +102,18 @@ void Session::note_save() {
     else
         Line(saved_at_) << "just now";
     is_new_ = false;
-    // What the save wrote, in the words every host shows it in.
-    const std::size_t bytes = record_.saved().bytes;
+    // What the save wrote, in the words every host shows it in, and plainly
+    // when its point size shows little or nothing of the picture: a size
+    // outside 1 to 10 is answered easily (an empty answer is 0).
+    const editor::Record::Save& save = record_.saved();
+    const picture::FitWords words(save.point_size);
+    const std::string_view warning = words.text();
     Line notice(notice_);
-    if (place_ == Place::Folder)
-        notice << "saved " << full_path_ << " (" << bytes << " bytes)";
-    else
-        notice << "Saved " << full_path_ << " (" << bytes << " bytes) to the browser's downloads at "
-               << saved_at_.data() << ".";
+    notice << (place_ == Place::Folder ? "saved " : "Saved ") << full_path_ << " (" << save.bytes
+           << " bytes) with the point size " << picture::point_size_text(save.point_size).view();
+    if (place_ == Place::Downloads) notice << " to the browser's downloads at " << saved_at_.data();
+    if (!warning.empty()) notice << ": " << warning;
+    if (place_ == Place::Downloads) notice << ".";
 }
 
 Session::Seen Session::look() {

@@ -82,13 +82,17 @@ public:
     // no longer does. Read from the record as it is now.
     // A picture from an image differs until it is first saved.
     bool differs() const { return (from_image_ && !has_saved()) || record_.differs_from_saved(); }
-    // "*cat.bas (new) — saved 14:02 — ulpa": the mark while the picture
-    // differs (as the last look found), the file's last part, "(new)" until
-    // a first save makes it, the time of the last save, the program.
+    // "*cat.bas (new) — saved 14:02, point size 5 — ulpa": the mark while
+    // the picture differs (as the last look found), the file's last part,
+    // "(new)" until a first save makes it, the time and point size of the
+    // last save (with what it comes to when that shows little or nothing:
+    // "point size 0: the program draws nothing to see"), the program.
     const char* title() const { return title_.data(); }
-    // What the last save says: "saved /home/me/cat.bas (1834 bytes)", after
-    // "ulpa: " on standard error; "Saved cat.bas (1834 bytes) to the
-    // browser's downloads at 14:02." on the page. Empty before a save.
+    // What the last save says: "saved /home/me/cat.bas (1834 bytes) with
+    // the point size 5", after "ulpa: " on standard error; "Saved cat.bas
+    // (1834 bytes) with the point size 5 to the browser's downloads at
+    // 14:02." on the page. A point size that shows little or nothing is said
+    // in the words of picture/point_size.h, after ": ". Empty before a save.
     const char* saved_notice() const { return notice_.data(); }
     // What the host says once, before the program runs, after "ulpa: " on
     // standard error; empty but for a picture from an image: "the picture

@@ -127,7 +127,7 @@ TEST_P(Marks, FollowThePictureAgainstItsFile) {
 const std::string kNew = "cat.bas (new) \u2014 ulpa";
 const std::string kMarkedNew = "*" + kNew;
 const std::string kOpened = "cat.bas \u2014 ulpa";
-const std::string kSaved = "cat.bas \u2014 saved HH:MM \u2014 ulpa";
+const std::string kSaved = "cat.bas \u2014 saved HH:MM, point size 5 \u2014 ulpa";
 const std::string kMarkedSaved = "*" + kSaved;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,9 +198,10 @@ TEST(SavedNotice, NamesTheFileAndItsBytes) {
         const auto bytes = std::to_string(std::filesystem::file_size("pics/cat.bas"));
         const std::string path = std::filesystem::canonical("pics/cat.bas").string();
         if (place == session::Place::Folder)
-            EXPECT_EQ(session.saved_notice(), "saved " + path + " (" + bytes + " bytes)");
+            EXPECT_EQ(session.saved_notice(), "saved " + path + " (" + bytes + " bytes) with the point size 5");
         else
-            EXPECT_EQ(session.saved_notice(), "Saved pics/../pics/cat.bas (" + bytes + " bytes) to the browser's downloads at " +
+            EXPECT_EQ(session.saved_notice(), "Saved pics/../pics/cat.bas (" + bytes +
+                                                  " bytes) with the point size 5 to the browser's downloads at " +
                                                   session.saved_at() + ".");
         EXPECT_EQ(session.last_save().bytes, std::filesystem::file_size("pics/cat.bas"));
         EXPECT_EQ(session.last_save().point_size, 5.0f);
@@ -224,6 +225,64 @@ TEST(OpeningNotice, SaysWhereAPictureFromAnImageGoes) {
     session.edit("cat.bas", false);
     EXPECT_STREQ(session.opening_notice(), "");
     EXPECT_FALSE(session.differs());
+}
+
+// The notice and the title say the point size as the file has it, and say
+// plainly what a size outside 1 to 10 comes to, in the viewer's words: an
+// empty answer saves 0, which draws nothing to see.
+TEST(SavedNotice, SaysThePointSizeAndWhatItComesTo) {
+    TempDir dir;
+    const char* kNothing = ": every box lies off the screen but for the top-left pixel: the program draws nothing to see";
+    const char* kNothingShort = ": the program draws nothing to see";
+    const char* kBeyond = " pixels: what lies beyond the 640 x 480 screen is not drawn";
+    struct Case {
+        const char* answer;
+        const char* size;      // as line 2 of the file has it
+        std::string warning;   // after the point size in the notice
+        std::string shortly;   // after the point size in the title
+    } cases[] = {
+        {"5", "5", "", ""},
+        {"10", "10", "", ""},
+        {"1", "1", "", ""},
+        {".5", ".5", "", ""},
+        {"", "0", kNothing, kNothingShort},
+        {"0", "0", kNothing, kNothingShort},
+        {"-1", "-1", kNothing, kNothingShort},
+        {"11", "11", std::string(": the picture is 704 x 484") + kBeyond, ": what lies beyond the 640 x 480 screen is not drawn"},
+        {"10.5", "10.5", std::string(": the picture is 672 x 462") + kBeyond, ": what lies beyond the 640 x 480 screen is not drawn"},
+    };
+    editor::Start start;
+    start.save_file = "cat.bas";
+    for (const Case& c : cases) {
+        for (const session::Place place : {session::Place::Folder, session::Place::Downloads}) {
+            Session session("ulpa", editor::record);
+            if (place == session::Place::Folder)
+                session.edit("cat.bas", true);
+            else
+                session.edit_download("cat.bas");
+            const std::string save = std::string("key s\npass\ntype ") + c.answer + "\nkey Enter\npass\n";
+            const std::string script = c.answer[0] ? save : "key s\npass\nkey Enter\npass\n";
+            const Outcome r = run_session(script + move(300, 300, 0, 2) + kEnd, session, start);
+            ASSERT_EQ(r.exit_code, 0) << c.answer;
+            const std::string line2 = std::string("pistekoko =") + (c.size[0] == '-' ? "" : " ") + c.size + " \r\n";
+            ASSERT_NE(read_file("cat.bas").find(line2), std::string::npos) << c.answer;
+            const std::string bytes = std::to_string(std::filesystem::file_size("cat.bas"));
+            const std::string size = std::string("with the point size ") + c.size;
+            if (place == session::Place::Folder)
+                EXPECT_EQ(session.saved_notice(), "saved " + std::filesystem::canonical("cat.bas").string() + " (" +
+                                                      bytes + " bytes) " + size + c.warning)
+                    << c.answer;
+            else
+                EXPECT_EQ(session.saved_notice(), "Saved cat.bas (" + bytes + " bytes) " + size +
+                                                      " to the browser's downloads at " + session.saved_at() +
+                                                      c.warning + ".")
+                    << c.answer;
+            EXPECT_EQ(session.title(), "cat.bas \u2014 saved " + std::string(session.saved_at()) + ", point size " +
+                                           c.size + c.shortly + " \u2014 ulpa")
+                << c.answer;
+            std::filesystem::remove("cat.bas");
+        }
+    }
 }
 
 // The page starts the editor again in one process, with a session for each

@@ -411,9 +411,9 @@ TEST(WebHost, ThePageShowsTheSessionsTitleAndNotice) {
         told.push_back(std::regex_replace(t, std::regex("[0-2][0-9]:[0-5][0-9]"), "HH:MM"));
     EXPECT_EQ(told, (std::vector<std::string>{
                         "title cat.bas \u2014 ulpa", "title *cat.bas \u2014 ulpa",
-                        "title cat.bas \u2014 saved HH:MM \u2014 ulpa",
+                        "title cat.bas \u2014 saved HH:MM, point size 5 \u2014 ulpa",
                         "notice Saved cat.bas (" + std::to_string(r.page.downloads[0].bytes.size()) +
-                            " bytes) to the browser's downloads at HH:MM."}));
+                            " bytes) with the point size 5 to the browser's downloads at HH:MM."}));
     EXPECT_FALSE(session.differs());
 }
 

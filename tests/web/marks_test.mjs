@@ -22,7 +22,7 @@ const { check, done } = checks();
 rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
 
-const title = (mark) => new RegExp('^' + (mark ? '\\*' : '') + 'ulpa\\.bas( \u2014 saved \\d\\d:\\d\\d)? \u2014 ulpa$');
+const title = (mark) => new RegExp('^' + (mark ? '\\*' : '') + 'ulpa\\.bas( \u2014 saved \\d\\d:\\d\\d, point size 5)? \u2014 ulpa$');
 
 // Waits (bounded) for the tab's title to match; the title either way.
 async function titleBecomes(page, pattern) {
@@ -60,7 +60,7 @@ try {
   const saved = await save(page);
   shown = await titleBecomes(page, title(false));
   check(saved && title(false).test(shown) && / saved /.test(shown), `the save drops the mark and says when ("${shown}")`);
-  check(/^Saved ulpa\.bas \(\d+ bytes\) to the browser's downloads at \d\d:\d\d\.$/.test(await page.locator('#saved').innerText()),
+  check(/^Saved ulpa\.bas \(\d+ bytes\) with the point size 5 to the browser's downloads at \d\d:\d\d\.$/.test(await page.locator('#saved').innerText()),
         'the notice under the picture is the session\'s');
 
   // Red over the saved cell, then white again: marked, then back as saved.

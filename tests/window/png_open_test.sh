@@ -73,7 +73,7 @@ for _ in $(seq 50); do grep -q 'Pisteen koko' "$work/stderr" && break; sleep 0.1
 grep -q 'Pisteen koko' "$work/stderr" || fail "no point-size question after s"
 timeout 5 xdotool key --delay 60 5 Return || fail "xdotool key failed"
 for _ in $(seq 50); do grep -q '^ulpa: saved ' "$work/stderr" && break; sleep 0.1; done
-expect_title 'logo\.bas — saved [0-2][0-9]:[0-5][0-9] — ulpa' "after the save"
+expect_title 'logo\.bas — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa' "after the save"
 "$convert" "$run/logo.png" "$work/expected.bas" --size 5 || fail "ulpa-convert did not convert logo.png"
 cmp -s "$run/logo.bas" "$work/expected.bas" || fail "logo.bas is not what ulpa-convert logo.png logo.bas --size 5 writes"
 

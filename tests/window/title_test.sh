@@ -5,10 +5,11 @@
 #   title_test.sh CASE ULPA
 #
 # CASE is one of
-#   saved   the title names ulpa.bas; a paint marks it (*); a save says when,
-#           clears the mark and puts the file's full path and size on standard
-#           error; a later paint marks it again, painting the cell back as
-#           saved clears it; Esc ends at once with the mark on: exit code 0
+#   saved   the title names ulpa.bas; a paint marks it (*); a save says when
+#           and at which point size, clears the mark and puts the file's full
+#           path, size and point size on standard error; a later paint marks
+#           it again, painting the cell back as saved clears it; Esc ends at
+#           once with the mark on: exit code 0
 #   new     the same for a FILE that does not exist yet (NEW.bas): the title
 #           says it is new until the first save, which creates it
 #   undo    with --undo: after the save, a paint marks the title, Ctrl+Z back
@@ -69,7 +70,7 @@ if [ "$case_name" = marks ]; then
             *) fail "unknown step '$step' in the marks" ;;
         esac
         steps=$((steps + 1))
-        want="$name( — saved [0-2][0-9]:[0-5][0-9])? — ulpa"
+        want="$name( — saved [0-2][0-9]:[0-5][0-9], point size 5)? — ulpa"
         [ "$mark" = '*' ] && want="\\*$want"
         expect_title "$want" "after step $steps ($mark $step $x $y)"
         # A mark that comes late is as wrong as one that never comes.
@@ -108,10 +109,10 @@ fi
 save
 for _ in $(seq 50); do [ -s "$work/run/$file" ] && break; sleep 0.1; done
 [ -s "$work/run/$file" ] || fail "no $file written"
-saved="$name — saved [0-2][0-9]:[0-5][0-9] — ulpa"
+saved="$name — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa"
 expect_title "$saved" "after the save"
 size=$(stat -c %s "$work/run/$file")
-line="ulpa: saved $(cd "$work/run" && pwd -P)/$file ($size bytes)"
+line="ulpa: saved $(cd "$work/run" && pwd -P)/$file ($size bytes) with the point size 5"
 [ "$(grep -c '^ulpa: saved ' "$work/stderr")" = 1 ] && grep -qxF "$line" "$work/stderr" ||
     fail "standard error does not hold the one line '$line'"
 
