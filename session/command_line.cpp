@@ -146,6 +146,12 @@ std::string help_text(const ProgramText& text) {
         append_entry(out, left_column(row), width, help);
     }
     append_entry(out, "--", width, "end of the options: " + std::string(text.operands) + " may begin with -");
+    if (!text.keys.empty()) {
+        std::size_t keys_width = 2;
+        for (const KeyRow& row : text.keys) keys_width = std::max(keys_width, row.keys.size());
+        out += "\nKeys and buttons in the window:\n";
+        for (const KeyRow& row : text.keys) append_entry(out, row.keys, keys_width, row.help);
+    }
     if (!text.epilogue.empty()) {
         out += '\n';
         out += text.epilogue;

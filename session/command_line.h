@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "session/options.h"
+#include "session/window_keys.h"
 
 namespace ulpa::session {
 
@@ -21,6 +23,7 @@ struct ProgramText {
     std::string_view too_few;   // the message for fewer operands than min
     std::string_view too_many;  // and for more than max
     std::string_view epilogue;  // after the options (may be empty), each line ending in \n
+    std::span<const KeyRow> keys = {};  // the keys of its window, listed after the options
 };
 
 // Reads the command line into `options`. False when the program ends at
@@ -31,8 +34,8 @@ struct ProgramText {
 // limit fails (EFBIG) instead of ending the process.
 bool read_command_line(const ProgramText& text, int argc, char** argv, Options& options, int& exit_code);
 
-// The whole help: usage, the program's options from the table, the
-// epilogue, ulpa-sim's header lines, the exit statuses.
+// The whole help: usage, the program's options from the table, the keys of
+// its window, the epilogue, ulpa-sim's header lines, the exit statuses.
 std::string help_text(const ProgramText& text);
 
 // "PROG: message" and the hint on standard error; the exit status of a bad

@@ -36,6 +36,7 @@ enum class OptionId : std::uint8_t {
     Open,
     New,
     Undo,
+    Grid,
     Record,
     NoMouse,
     NoVga,
@@ -85,6 +86,7 @@ struct Options {
     // The editor's: ulpa, ulpa-sim and the page.
     std::optional<PictureFile> picture;  // --open, --new; ulpa's FILE
     bool undo = false;
+    bool grid = false;                  // ulpa: the window starts with the grid shown
     std::optional<std::string> record;  // ulpa --record SCRIPT
 
     SimulatedPc pc;  // ulpa-sim's machine

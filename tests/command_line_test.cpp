@@ -17,6 +17,7 @@
 #include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/options.h"
+#include "session/window_keys.h"
 #include "tests/harness.h"
 #include "tests/viewer_fixture.h"
 
@@ -168,6 +169,32 @@ TEST(CommandLine, HelpAndItsShortNameListTheProgramsOwnRows) {
                     rows.insert("--" + std::string(row.name));
         EXPECT_EQ(listed, rows) << t.name << ": " << help.out;
     }
+}
+
+#ifdef ULPA_WINDOW_BINARY
+// ulpa's help lists the keys and buttons of its window, each row of the
+// table once, in its order, after the options.
+TEST(CommandLine, UlpasHelpListsTheKeysOfItsWindow) {
+    const Command help = run_command(std::string(ULPA_WINDOW_BINARY) + " --help");
+    ASSERT_EQ(help.exit_code, 0);
+    const std::size_t start = help.out.find("\nKeys and buttons in the window:\n");
+    ASSERT_NE(start, std::string::npos) << help.out;
+    ASSERT_GT(start, help.out.find("\nOptions:\n"));
+    std::vector<std::string> listed;
+    std::istringstream in(help.out.substr(help.out.find('\n', start + 1) + 1));
+    for (std::string line; std::getline(in, line) && !line.empty();)
+        if (line.rfind("  ", 0) == 0 && line[2] != ' ') listed.push_back(line.substr(2, line.find("  ", 2) - 2));
+    std::vector<std::string> rows;
+    for (const session::KeyRow& row : session::window_keys()) rows.emplace_back(row.keys);
+    EXPECT_EQ(listed, rows) << help.out;
+}
+#endif
+
+// The key guide says every key with words of its own, undo's only with --undo.
+TEST(WindowKeys, TheGuideSaysEachKeyOnce) {
+    EXPECT_EQ(session::key_guide(false),
+              "S or T saves \u00B7 Esc ends \u00B7 right button picks \u00B7 Alt+Enter or F11 full screen \u00B7 F2 grid");
+    EXPECT_EQ(session::key_guide(true), session::key_guide(false) + " \u00B7 Ctrl+Z undoes \u00B7 Ctrl+Y redoes");
 }
 
 TEST(OptionTable, EachRowIsWhereItsIdSaysAndHoldsItsDefault) {

@@ -13,6 +13,7 @@
 
 #include "session/exit_status.h"
 #include "session/options.h"
+#include "session/window_keys.h"
 #include "tests/harness.h"
 
 namespace ulpa::test {
@@ -99,6 +100,33 @@ TEST(ManualPages, OptionsAreTheProgramsRows) {
         EXPECT_EQ(listed, rows) << name;
         // -h beside --help.
         EXPECT_NE(page_of(p).find(".BR \\-h \", \" \\-\\-help"), std::string::npos) << name;
+    }
+}
+
+// ulpa(1) gives every key and button of the window's table an entry of its
+// own, in KEYS or MOUSE.
+TEST(ManualPages, KeysAreTheWindowsRows) {
+    const std::string page = page_of(Program::Ulpa);
+    std::string tags;
+    for (const char* name : {"KEYS", "MOUSE"}) {
+        const auto lines = section(page, name);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i] != ".TP") continue;
+            // The tag's words, without the macro, quotes and commas.
+            std::string tag = lines[i + 1].substr(lines[i + 1].find(' ') + 1);
+            for (char& c : tag)
+                c = c == '"' || c == ',' || c == '(' || c == ')' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            tags += " " + tag + " |";
+            for (std::size_t at; (at = tags.find("  ")) != std::string::npos;) tags.erase(at, 1);
+        }
+    }
+    for (const session::KeyRow& row : session::window_keys()) {
+        std::istringstream names{std::string(row.keys)};
+        for (std::string name; std::getline(names, name, ',');) {
+            name.erase(0, name.find_first_not_of(' '));
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_NE(tags.find(" " + name + " "), std::string::npos) << name << " in " << tags;
+        }
     }
 }
 

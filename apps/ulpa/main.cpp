@@ -45,6 +45,7 @@ const ulpa::session::ProgramText kText{
     .too_few = "",
     .too_many = "only one FILE may be given",
     .epilogue = "",
+    .keys = ulpa::session::window_keys(),
 };
 
 }  // namespace
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
 
     hosts::sdl::SdlHost host;
     host.use_session(&editing);
+    host.offer_grid(options.grid);
+    host.show_guide(session::key_guide(options.undo));
     if (recorder) host.record_to(&*recorder);
     machine::Machine pc(host);
     const int code = editor::run(pc, start);

@@ -195,10 +195,27 @@ bool SdlHost::stale(const Vga& vga) const {
 
 bool SdlHost::frame_due() const { return !last_present_ms_ || SDL_GetTicks64() - *last_present_ms_ >= frame_ms_; }
 
-Placement SdlHost::placement() const {
+const Layout& SdlHost::layout_for(int width, int height) const {
+    // Laid out again only when the window's size or the grid changes: the
+    // mouse asks at every event.
+    const std::array<unsigned, 4> key{static_cast<unsigned>(width), static_cast<unsigned>(height), grid_,
+                                      screen_.text_version() + 1};
+    if (key != layout_key_) {
+        Layout at = lay_out(width, height, grid_);
+        // A full screen of the screen's own shape leaves no room for its text
+        // but what the picture gives up.
+        if (const int room = screen_.text_room(at, width, height)) at = lay_out(width, height, grid_, room);
+        if (at != layout_) ++layout_serial_;
+        layout_ = at;
+        layout_key_ = key;
+    }
+    return layout_;
+}
+
+const Layout& SdlHost::layout() const {
     int w = kScreenWidth, h = kScreenHeight;
-    SDL_GetWindowSize(window_, &w, &h);
-    return place(w, h);
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return layout_for(w, h);
 }
 
 void SdlHost::present(Machine& pc) {
@@ -208,16 +225,18 @@ void SdlHost::present(Machine& pc) {
     if (!surface) return;  // none while minimised; the restore repaints
     const auto colours = vga.colours();
     // New colours change every pixel; the window system may have lost them.
-    if (repaint_ || colours != shown_colours_) {
-        screen_.draw_all(surface, place(surface->w, surface->h), vga);
+    const Layout& at = layout_for(surface->w, surface->h);
+    if (repaint_ || colours != shown_colours_ || layout_serial_ != drawn_serial_) {
+        screen_.draw_all(surface, at, vga);
         SDL_UpdateWindowSurface(window_);
     } else {
-        screen_.draw_parts(surface, place(surface->w, surface->h), vga, vga.changes.rects());
+        screen_.draw_parts(surface, at, vga, vga.changes.rects());
         const auto rects = screen_.rects();
         if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
     shown(pc);
     shown_colours_ = colours;
+    drawn_serial_ = layout_serial_;
     repaint_ = false;
     last_present_ms_ = SDL_GetTicks64();
 }
@@ -234,11 +253,38 @@ void SdlHost::update_title() {
     if (!window_) return;
     SDL_SetWindowTitle(window_, title());
     show_utf8_title(window_, title());
+    update_margin();
 }
 
 void SdlHost::show(const session::Session::Seen& seen) {
     if (seen.title) update_title();
     if (seen.saved) std::fprintf(stderr, "%s: %s\n", name_.c_str(), session_->saved_notice());
+}
+
+void SdlHost::offer_grid(bool shown) {
+    grid_ = shown;
+    keys_.keep_grid_key(true);
+}
+
+void SdlHost::show_guide(std::string guide) {
+    guide_ = std::move(guide);
+    update_margin();
+}
+
+void SdlHost::update_margin() {
+    // In full screen there is no title bar: what it says goes beside the
+    // picture, with the guide to the keys.
+    const bool full = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+    if (!full) {
+        screen_.show_text({}, "");
+        return;
+    }
+    std::array<std::string, 2> status;
+    if (session_) {
+        status[0] = session_->title();
+        status[1] = session_->saved_notice();
+    }
+    screen_.show_text(status, guide_);
 }
 
 int SdlHost::file_create(std::string_view name, int& handle) { return files_.create(name, handle); }
@@ -258,8 +304,11 @@ void SdlHost::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+                e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) {
                 repaint_ = true;
+                // The window manager may have taken the window in or out of full screen.
+                update_margin();
+            }
             break;
         case SDL_MOUSEMOTION:
             buttons_ = buttons_from_sdl(e.motion.state);
@@ -282,15 +331,20 @@ void SdlHost::handle(const SDL_Event& e) {
     TypedKeys typed = keys_.translate(e);
     for (std::size_t i = 0; i < typed.count; ++i) queue_.key(typed.pairs[i]);
     if (typed.toggle_fullscreen && window_) {
-        fullscreen_ = !fullscreen_;
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        update_margin();
+        repaint_ = true;
+    }
+    if (typed.toggle_grid && window_) {
+        grid_ = !grid_;
         repaint_ = true;
     }
 }
 
 MouseState SdlHost::mouse_at(int window_x, int window_y) const {
     if (!window_) return {0, 0, buttons_};
-    const SDL_Point p = screen_point(placement(), window_x, window_y);
+    const ScreenPoint p = screen_point(layout(), window_x, window_y);
     return {p.x, p.y, buttons_};
 }
 

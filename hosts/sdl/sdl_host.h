@@ -40,6 +40,12 @@ public:
     void use_session(session::Session* session);
     // Notes the session in `recorder` (recorder.h); call before the program runs.
     void record_to(Recorder* recorder) { queue_.record_to(recorder); }
+    // The editor's window: F2 shows and hides a grid between the cells of its
+    // picture, shown from the start when `shown`. Without it (the viewer's
+    // window, whose pictures have cells of any size) F2 is the program's.
+    void offer_grid(bool shown);
+    // The key guide that the full screen shows below the picture, in UTF-8.
+    void show_guide(std::string guide);
 
     bool open_display(Machine& pc) override;
     void close_display(const Machine& pc) override;
@@ -56,6 +62,9 @@ public:
     const char* title() const { return session_ ? session_->title() : name_.c_str(); }
     // The areas of the window the last present handed to the window system (for tests).
     std::span<const SDL_Rect> presented() const { return screen_.rects(); }
+    // Where the screen lies in the window now (layout.h).
+    const Layout& layout() const;
+    bool grid_shown() const { return grid_; }
 
 private:
     bool refuse_display(Machine& pc, const char* why, const char* detail);
@@ -86,7 +95,9 @@ private:
     bool frame_due() const;
     // Shows what changed since the last present (or everything, when asked to).
     void present(Machine& pc);
-    Placement placement() const;
+    const Layout& layout_for(int width, int height) const;
+    // What the full screen shows beside the picture, as things are now.
+    void update_margin();
     // The mouse state for an event at this window position.
     MouseState mouse_at(int window_x, int window_y) const;
 
@@ -103,7 +114,8 @@ private:
     session::Session* session_ = nullptr;
 
     SDL_Window* window_ = nullptr;
-    bool fullscreen_ = false;
+    bool grid_ = false;
+    std::string guide_;
     std::atomic<bool> quit_ = false;  // the window was closed, or SIGTERM came
     bool repaint_ = false;        // the whole window must be drawn again (start, resize, lost contents)
 
@@ -114,6 +126,10 @@ private:
     std::uint16_t buttons_ = 0;
 
     SurfaceScreen screen_;
+    mutable Layout layout_;  // for the window size, grid and text of layout_key_
+    mutable std::array<unsigned, 4> layout_key_{};
+    mutable unsigned layout_serial_ = 0;  // counts the layouts that differed from the one before
+    unsigned drawn_serial_ = 0;           // the layout of the last present
     std::array<std::uint32_t, 16> shown_colours_{};  // the palette at the last present
     std::optional<std::uint64_t> last_present_ms_;  // none before the first frame, which is due at once
     std::uint64_t frame_ms_ = 16;

@@ -86,8 +86,14 @@ TypedKeys KeyTranslator::translate(const SDL_Event& e) {
     if (e.type == SDL_KEYDOWN) {
         const SDL_Keycode key = e.key.keysym.sym;
         const Uint16 mod = e.key.keysym.mod;
-        if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+        // Held down, a toggle would flicker: only the first press counts.
+        if (((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (mod & KMOD_ALT)) || key == SDLK_F11) {
             typed.toggle_fullscreen = e.key.repeat == 0;
+            typed_from_keydown_ = true;
+            return typed;
+        }
+        if (key == SDLK_F2 && keep_grid_key_) {
+            typed.toggle_grid = e.key.repeat == 0;
             typed_from_keydown_ = true;
             return typed;
         }

@@ -19,7 +19,10 @@ namespace ulpa::hosts::sdl {
 struct TypedKeys {
     std::array<KeyPair, SDL_TEXTINPUTEVENT_TEXT_SIZE> pairs{};
     std::size_t count = 0;
-    bool toggle_fullscreen = false;  // Alt+Enter: the window's own key, not the program's
+    // The window's own keys, not the program's: Alt+Enter or F11, and F2
+    // where the window has a grid to show.
+    bool toggle_fullscreen = false;
+    bool toggle_grid = false;
 };
 
 // The pair a key going down gives on its own, when it gives one that its text
@@ -31,9 +34,13 @@ public:
     // Every event goes through here, in order, so that the text event of a key
     // already typed from its key event (Alt+letter) is recognised and dropped.
     TypedKeys translate(const SDL_Event& e);
+    // F2 toggles the grid instead of reaching the program (it ignores F2 but
+    // as any key where it waits for one).
+    void keep_grid_key(bool keep) { keep_grid_key_ = keep; }
 
 private:
     bool typed_from_keydown_ = false;
+    bool keep_grid_key_ = false;
 };
 
 }  // namespace ulpa::hosts::sdl

@@ -3,35 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture/canvas.h"
+
 namespace ulpa::hosts::sdl {
-
-Placement place(int window_width, int window_height) {
-    const int scale = std::max(1, std::min(window_width / kScreenWidth, window_height / kScreenHeight));
-    return {scale, (window_width - kScreenWidth * scale) / 2, (window_height - kScreenHeight * scale) / 2};
-}
-
-SDL_Point screen_point(const Placement& at, int window_x, int window_y) {
-    // Outside the picture (the black bars, or a drag past the window's edge)
-    // the mouse stops at the screen's edge. Division rounds towards zero, so
-    // positions left of or above the picture are held before dividing.
-    const int x = std::max(window_x - at.x, 0) / at.scale;
-    const int y = std::max(window_y - at.y, 0) / at.scale;
-    return {std::min(x, kScreenWidth - 1), std::min(y, kScreenHeight - 1)};
-}
-
-void SurfaceScreen::map_colours(const SDL_Surface* surface, const Vga& vga) {
-    const std::array<std::uint32_t, 16> rgb = vga.colours();
-    if (rgb == rgb_ && surface->format->format == format_ && format_ != 0) return;
-    for (std::size_t i = 0; i < 16; ++i)
-        mapped_[i] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb[i] >> 16), static_cast<Uint8>(rgb[i] >> 8),
-                                static_cast<Uint8>(rgb[i]));
-    rgb_ = rgb;
-    format_ = surface->format->format;
-}
 
 namespace {
 
-// Writes `count` copies of each pixel value of `src` (n of them) to `out`.
+Uint32 mapped(const SDL_Surface* surface, std::uint32_t rgb) {
+    return SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                      static_cast<Uint8>(rgb));
+}
+
+// Writes `count` copies of each pixel value of `src` (n of them) to `out`:
+// a whole scale without the grid, the common case, in its plainest loop.
 template <typename Pixel>
 void widen(const std::uint8_t* src, int n, int count, const std::array<Uint32, 16>& colours, std::uint8_t* out) {
     auto* p = reinterpret_cast<Pixel*>(out);
@@ -41,67 +25,129 @@ void widen(const std::uint8_t* src, int n, int count, const std::array<Uint32, 1
     }
 }
 
+// The same for screen columns first..first+n-1 of a row as the layout spans
+// them, each its own number of window pixels; with `lines`, a grid line
+// where one follows a column.
+template <typename Pixel>
+void widen(const std::uint8_t* src, int first, int n, const Layout& at, bool lines, Uint32 grid,
+           const std::array<Uint32, 16>& colours, std::uint8_t* out) {
+    auto* p = reinterpret_cast<Pixel*>(out);
+    for (int i = first; i < first + n; ++i) {
+        const Pixel v = static_cast<Pixel>(colours[src[i - first] & 15]);
+        int count = at.column[static_cast<std::size_t>(i) + 1] - at.column[static_cast<std::size_t>(i)];
+        const bool line = lines && at.line_after_column(i);
+        for (count -= line; count > 0; --count) *p++ = v;
+        if (line) *p++ = static_cast<Pixel>(grid);
+    }
+}
+
+template <typename Pixel>
+void fill(std::uint8_t* out, int n, Uint32 value) {
+    auto* p = reinterpret_cast<Pixel*>(out);
+    std::fill(p, p + n, static_cast<Pixel>(value));
+}
+
 }  // namespace
 
-void SurfaceScreen::draw(SDL_Surface* surface, const Placement& at, const Vga& vga, const Rect& part) {
-    const int k = at.scale;
-    const SDL_Rect whole{at.x + part.x * k, at.y + part.y * k, part.width * k, part.height * k};
+void SurfaceScreen::map_colours(const SDL_Surface* surface, const Vga& vga) {
+    const std::array<std::uint32_t, 16> rgb = vga.colours();
+    if (rgb == rgb_ && surface->format->format == format_ && format_ != 0) return;
+    for (std::size_t i = 0; i < 16; ++i) mapped_[i] = mapped(surface, rgb[i]);
+    grid_ = mapped(surface, kGridRgb);
+    rgb_ = rgb;
+    format_ = surface->format->format;
+}
+
+void SurfaceScreen::draw(SDL_Surface* surface, const Layout& at, const Vga& vga, const Rect& part) {
+    const auto column = [&at](int x) { return at.column[static_cast<std::size_t>(x)]; };
+    const auto row = [&at](int y) { return at.row[static_cast<std::size_t>(y)]; };
+    // The part's window pixels, with the grid's lines after its columns and rows.
+    const SDL_Rect whole{at.x + column(part.x), at.y + row(part.y), column(part.x + part.width) - column(part.x),
+                         row(part.y + part.height) - row(part.y)};
     const SDL_Rect bounds{0, 0, surface->w, surface->h};
     SDL_Rect shown;
     if (!SDL_IntersectRect(&whole, &bounds, &shown)) return;
     rects_.push_back(shown);
     const int bpp = surface->format->BytesPerPixel;
     if (bpp != 4 && bpp != 2) {
-        // No window system here hands out other depths; correct, if slow.
-        for (int y = part.y; y < part.y + part.height; ++y)
-            for (int x = part.x; x < part.x + part.width; ++x) {
-                const SDL_Rect cell{at.x + x * k, at.y + y * k, k, k};
-                SDL_FillRect(surface, &cell, mapped_[vga.at(x, y)]);
-            }
+        draw_slowly(surface, at, vga, part);
         return;
     }
     // One scaled row, then as many copies of the part of it that fits as the
-    // scale asks for.
+    // row's height asks for; a grid line after it is a row of its own.
+    const bool plain = at.scale > 0 && !at.grid;
     const std::size_t row_bytes = static_cast<std::size_t>(whole.w) * static_cast<std::size_t>(bpp);
     if (row_.size() < row_bytes) row_.resize(row_bytes);
+    if (at.grid) {
+        if (line_.size() < row_bytes) line_.resize(row_bytes);
+        if (bpp == 4)
+            fill<Uint32>(line_.data(), whole.w, grid_);
+        else
+            fill<Uint16>(line_.data(), whole.w, grid_);
+    }
     const std::size_t skip = static_cast<std::size_t>(shown.x - whole.x) * static_cast<std::size_t>(bpp);
     const std::size_t copy = static_cast<std::size_t>(shown.w) * static_cast<std::size_t>(bpp);
     auto* base = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(shown.x) * static_cast<std::size_t>(bpp);
     for (int y = part.y; y < part.y + part.height; ++y) {
-        const int top = at.y + y * k;
-        const int first = std::max(top, shown.y), last = std::min(top + k, shown.y + shown.h);
+        const int top = at.y + row(y), bottom = at.y + row(y + 1);
+        const int first = std::max(top, shown.y), last = std::min(bottom, shown.y + shown.h);
         if (first >= last) continue;
         const std::uint8_t* src = vga.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(part.x);
-        if (bpp == 4)
-            widen<Uint32>(src, part.width, k, mapped_, row_.data());
+        const bool cells = y >= picture::kCanvasTop;
+        if (plain && bpp == 4)
+            widen<Uint32>(src, part.width, at.scale, mapped_, row_.data());
+        else if (plain)
+            widen<Uint16>(src, part.width, at.scale, mapped_, row_.data());
+        else if (bpp == 4)
+            widen<Uint32>(src, part.x, part.width, at, cells, grid_, mapped_, row_.data());
         else
-            widen<Uint16>(src, part.width, k, mapped_, row_.data());
-        for (int row = first; row < last; ++row)
-            std::memcpy(base + static_cast<std::size_t>(row) * static_cast<std::size_t>(surface->pitch), row_.data() + skip, copy);
+            widen<Uint16>(src, part.x, part.width, at, cells, grid_, mapped_, row_.data());
+        const int line_row = at.line_after_row(y) ? bottom - 1 : -1;
+        for (int r = first; r < last; ++r)
+            std::memcpy(base + static_cast<std::size_t>(r) * static_cast<std::size_t>(surface->pitch),
+                        (r == line_row ? line_.data() : row_.data()) + skip, copy);
     }
 }
 
-void SurfaceScreen::draw_all(SDL_Surface* surface, const Placement& at, const Vga& vga) {
+// No window system here hands out depths other than 16 and 32 bits; correct, if slow.
+void SurfaceScreen::draw_slowly(SDL_Surface* surface, const Layout& at, const Vga& vga, const Rect& part) {
+    for (int y = part.y; y < part.y + part.height; ++y)
+        for (int x = part.x; x < part.x + part.width; ++x) {
+            const auto i = static_cast<std::size_t>(x), j = static_cast<std::size_t>(y);
+            const SDL_Rect all{at.x + at.column[i], at.y + at.row[j], at.column[i + 1] - at.column[i], at.row[j + 1] - at.row[j]};
+            const int line_w = y >= picture::kCanvasTop && at.line_after_column(x), line_h = at.line_after_row(y);
+            if (line_w || line_h) SDL_FillRect(surface, &all, grid_);
+            const SDL_Rect own{all.x, all.y, all.w - line_w, all.h - line_h};
+            SDL_FillRect(surface, &own, mapped_[vga.at(x, y)]);
+        }
+}
+
+void SurfaceScreen::draw_all(SDL_Surface* surface, const Layout& at, const Vga& vga) {
     rects_.clear();
     map_colours(surface, vga);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_FillRect(surface, nullptr, mapped(surface, 0));
     // The frame's square, one pixel larger all round than the screen, which
     // covers all of it but that ring; SDL_FillRect keeps to the surface.
-    const SDL_Rect frame{at.x - 1, at.y - 1, kScreenWidth * at.scale + 2, kScreenHeight * at.scale + 2};
-    SDL_FillRect(surface, &frame,
-                 SDL_MapRGB(surface->format, static_cast<Uint8>(kFrameRgb >> 16), static_cast<Uint8>(kFrameRgb >> 8),
-                            static_cast<Uint8>(kFrameRgb)));
+    const SDL_Rect frame{at.x - 1, at.y - 1, at.width + 2, at.height + 2};
+    SDL_FillRect(surface, &frame, mapped(surface, kFrameRgb));
     draw(surface, at, vga, {0, 0, kScreenWidth, kScreenHeight});
+    text_.draw(surface, at);
+    text_changed_ = false;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     rects_.assign(1, SDL_Rect{0, 0, surface->w, surface->h});
 }
 
-void SurfaceScreen::draw_parts(SDL_Surface* surface, const Placement& at, const Vga& vga, std::span<const Rect> parts) {
+void SurfaceScreen::draw_parts(SDL_Surface* surface, const Layout& at, const Vga& vga, std::span<const Rect> parts) {
     rects_.clear();
     map_colours(surface, vga);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     for (const Rect& part : parts) draw(surface, at, vga, part);
+    if (text_changed_) {
+        MarginText::clear(surface, at, rects_);
+        text_.draw(surface, at);
+        text_changed_ = false;
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 

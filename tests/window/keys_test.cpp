@@ -1,7 +1,6 @@
 // SDL keyboard events to keyboard BIOS pairs, as the window delivers them.
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -129,16 +128,19 @@ SDL_Event motion() {
 
 struct Result {
     std::vector<KeyPair> keys;
-    int toggles = 0;
+    int toggles = 0;       // of full screen
+    int grid_toggles = 0;
 };
 
-Result feed(std::initializer_list<SDL_Event> events) {
+Result feed(const std::vector<SDL_Event>& events, bool grid = false) {
     KeyTranslator t;
+    t.keep_grid_key(grid);
     Result r;
     for (const SDL_Event& e : events) {
         auto typed = t.translate(e);
         for (std::size_t i = 0; i < typed.count; ++i) r.keys.push_back(typed.pairs[i]);
         r.toggles += typed.toggle_fullscreen;
+        r.grid_toggles += typed.toggle_grid;
     }
     return r;
 }
@@ -176,18 +178,39 @@ TEST(SdlKeys, KeyTypedFromItsKeyEventIsNotTypedAgainFromText) {
     EXPECT_EQ(feed({key_down(SDLK_ESCAPE), motion(), text("x")}).keys, (Keys{{27, 1}, {'x', 45}}));
 }
 
-TEST(SdlKeys, AltEnterTogglesFullscreenAndReachesNoProgram) {
-    Result r = feed({key_down(SDLK_RETURN, KMOD_LALT), key_up(SDLK_RETURN, KMOD_LALT)});
-    EXPECT_TRUE(r.keys.empty());
-    EXPECT_EQ(r.toggles, 1);
-    // Held down, it toggles once, not on every repeat.
-    r = feed({key_down(SDLK_RETURN, KMOD_RALT), key_down(SDLK_RETURN, KMOD_RALT, 1)});
-    EXPECT_TRUE(r.keys.empty());
-    EXPECT_EQ(r.toggles, 1);
-    // Enter alone is the program's.
-    r = feed({key_down(SDLK_RETURN), key_up(SDLK_RETURN)});
-    EXPECT_EQ(r.keys, (Keys{{13, 28}}));
-    EXPECT_EQ(r.toggles, 0);
+// The window's own keys toggle full screen and the grid and reach no
+// program; held down, each toggles once, not on every repeat. F2 is the
+// grid's only where the window has one to show (the editor's, not the
+// viewer's).
+TEST(SdlKeys, TheWindowsOwnKeysToggleAndReachNoProgram) {
+    const KeyPair kF2{0, 60};
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        bool grid;
+        Keys keys;
+        int toggles, grid_toggles;
+    };
+    const Case cases[] = {
+        {"Alt+Enter", {key_down(SDLK_RETURN, KMOD_LALT), key_up(SDLK_RETURN, KMOD_LALT)}, true, {}, 1, 0},
+        {"right Alt+Enter held", {key_down(SDLK_RETURN, KMOD_RALT), key_down(SDLK_RETURN, KMOD_RALT, 1)}, true, {}, 1, 0},
+        {"Alt+keypad Enter", {key_down(SDLK_KP_ENTER, KMOD_LALT)}, false, {}, 1, 0},
+        {"F11", {key_down(SDLK_F11), key_up(SDLK_F11)}, false, {}, 1, 0},
+        {"F11 held", {key_down(SDLK_F11), key_down(SDLK_F11, 0, 1), key_down(SDLK_F11, 0, 1)}, true, {}, 1, 0},
+        {"F11 twice", {key_down(SDLK_F11), key_up(SDLK_F11), key_down(SDLK_F11), key_up(SDLK_F11)}, true, {}, 2, 0},
+        {"F2 with a grid", {key_down(SDLK_F2), key_up(SDLK_F2)}, true, {}, 0, 1},
+        {"F2 held with a grid", {key_down(SDLK_F2), key_down(SDLK_F2, 0, 1)}, true, {}, 0, 1},
+        {"F2 without a grid", {key_down(SDLK_F2), key_up(SDLK_F2)}, false, {kF2}, 0, 0},
+        {"Enter alone", {key_down(SDLK_RETURN), key_up(SDLK_RETURN)}, true, {{13, 28}}, 0, 0},
+        {"F1", {key_down(SDLK_F1)}, true, {{0, 59}}, 0, 0},
+        {"F12", {key_down(SDLK_F12)}, true, {{0, 134}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Result r = feed(c.events, c.grid);
+        EXPECT_EQ(r.keys, c.keys) << c.what;
+        EXPECT_EQ(r.toggles, c.toggles) << c.what;
+        EXPECT_EQ(r.grid_toggles, c.grid_toggles) << c.what;
+    }
 }
 
 }  // namespace

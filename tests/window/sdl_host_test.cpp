@@ -16,10 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "editor/record.h"
 #include "editor/state.h"
 #include "machine/machine.h"
 #include "hosts/sdl/sdl_host.h"
 #include "runtime/program.h"
+#include "session/session.h"
 #include "tests/window/surface_check.h"
 
 namespace {
@@ -246,13 +248,13 @@ TEST_F(OffscreenHost, AfterTheFirstFrameOnlyTheChangedPixelsGoToTheWindowSystem)
     const SDL_Rect a = host.presented()[0], b = host.presented()[1];
     EXPECT_EQ((std::array{a.x, a.y, a.w, a.h}), (std::array{3 * scale, 4 * scale, scale, scale}));
     EXPECT_EQ((std::array{b.x, b.y, b.w, b.h}), (std::array{639 * scale, 479 * scale, scale, scale}));
-    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), {scale, 0, 0}), "");
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), host.layout()), "");
     // New colours change every pixel: all of it again.
     pc.adapter().dac[0] = {0, 0, 20};
     pc.pause();
     ASSERT_EQ(host.presented().size(), 1u);
     EXPECT_EQ(host.presented()[0].h, 480 * scale);
-    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), {scale, 0, 0}), "");
+    EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), host.layout()), "");
 }
 
 TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) {
@@ -276,7 +278,101 @@ TEST_F(OffscreenHost, AfterAResizeThePictureIsCentredWholeAndTheMouseFollowsIt) 
     SDL_Surface* surface = SDL_GetWindowSurface(host.window());
     ASSERT_NE(surface, nullptr);
     ASSERT_EQ(surface->w, 1700);
-    EXPECT_EQ(ulpa::test::first_difference(surface, pc.adapter(), {2, 210, 70}), "");
+    const ulpa::hosts::sdl::Layout& at = host.layout();
+    EXPECT_EQ((std::array{at.scale, at.x, at.y}), (std::array{2, 210, 70}));
+    EXPECT_EQ(ulpa::test::first_difference(surface, pc.adapter(), at), "");
+}
+
+// Window pixels of colour `rgb` (0xRRGGBB) inside and outside the screen
+// and its frame.
+std::array<long, 2> count_colour(SDL_Surface* surface, const ulpa::hosts::sdl::Layout& at, std::uint32_t rgb) {
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::array<long, 2> n{};
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x) {
+            const auto v = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) + y * argb->pitch)[x];
+            const bool inside = x >= at.x - 1 && y >= at.y - 1 && x <= at.x + at.width && y <= at.y + at.height;
+            if ((v & 0xFFFFFF) == rgb) ++n[inside ? 0 : 1];
+        }
+    SDL_FreeSurface(argb);
+    return n;
+}
+
+void some_picture(Machine& pc) {
+    for (int y = 0; y < 480; y += 3)
+        for (int x = 0; x < 640; x += 7) pc.adapter().plot(x, y, static_cast<std::uint8_t>(1 + (x + y) % 15));
+}
+
+// F2 shows the grid between the cells and hides it again, the screen's own
+// pixels as before; the mouse follows the picture as it is laid out, a line
+// giving the pixel before it; the program never sees the key.
+TEST_F(OffscreenHost, F2ShowsAndHidesTheGridBetweenTheCells) {
+    host.offer_grid(false);
+    some_picture(pc);
+    SDL_SetWindowSize(host.window(), 1920, 1080);
+    pc.pause();
+    ASSERT_FALSE(host.grid_shown());
+    SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+    ASSERT_EQ(surface->w, 1920);
+    EXPECT_EQ(ulpa::test::first_difference(surface, pc.adapter(), host.layout()), "");
+    for (const bool shown : {true, false}) {
+        key(SDLK_F2);
+        pc.pause();
+        EXPECT_EQ(host.grid_shown(), shown);
+        const ulpa::hosts::sdl::Layout& at = host.layout();
+        ASSERT_EQ(at.grid, shown);
+        EXPECT_EQ(at.scale, 2);
+        EXPECT_EQ(ulpa::test::first_difference(SDL_GetWindowSurface(host.window()), pc.adapter(), at), "") << shown;
+        EXPECT_EQ(count_colour(SDL_GetWindowSurface(host.window()), at, ulpa::hosts::sdl::kGridRgb)[0] > 2 * 2562 + 2 * 1922,
+                  shown);
+        // The window pixel just before cell (1, 1)'s first: a line when shown.
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = id;
+        e.motion.x = at.x + at.column[10] - 1;
+        e.motion.y = at.y + at.row[50] - 1;
+        push(e);
+        Watchdog dog;
+        EXPECT_EQ(read_mouse(), (Sample{9, 49, 0})) << shown;
+        EXPECT_FALSE(pc.key_waiting());
+    }
+}
+
+TEST_F(OffscreenHost, WithoutAGridF2IsTheProgramsKey) {
+    key(SDLK_F2);
+    Watchdog dog;
+    read_mouse();
+    ASSERT_TRUE(pc.key_waiting());
+    EXPECT_EQ(pc.take_key(), (KeyPair{0, 60}));
+    EXPECT_FALSE(host.grid_shown());
+}
+
+// In full screen, where no title bar shows, the title and the notice of the
+// last save go beside the picture, with the key guide, none of it on the
+// screen's own pixels; back in a window they go.
+TEST_F(OffscreenHost, FullScreenShowsTheTitleAndTheGuideBesideThePicture) {
+    ulpa::session::Session session("ulpa", ulpa::editor::record);
+    session.edit("cat.bas", true);
+    host.use_session(&session);
+    host.show_guide("S or T saves \u00B7 Esc ends");
+    some_picture(pc);
+    pc.pause();
+    for (const bool full : {true, false}) {
+        key(SDLK_F11);
+        pc.pause();
+        pc.pause();
+        EXPECT_EQ((SDL_GetWindowFlags(host.window()) & SDL_WINDOW_FULLSCREEN) != 0, full);
+        SDL_Surface* surface = SDL_GetWindowSurface(host.window());
+        const ulpa::hosts::sdl::Layout& at = host.layout();
+        EXPECT_EQ(ulpa::test::first_difference(surface, pc.adapter(), at, false), "") << full;
+        const auto status = count_colour(surface, at, ulpa::hosts::sdl::kStatusRgb);
+        const auto guide = count_colour(surface, at, ulpa::hosts::sdl::kGuideRgb);
+        EXPECT_EQ(status[0], 0) << full;
+        EXPECT_EQ(guide[0], 0) << full;
+        EXPECT_EQ(status[1] > 0, full) << surface->w << "x" << surface->h;
+        EXPECT_EQ(guide[1] > 0, full) << surface->w << "x" << surface->h;
+        EXPECT_FALSE(pc.key_waiting());
+    }
 }
 
 // Standard error of this process into a file while it lives.

@@ -1,12 +1,15 @@
-// Drawing the screen into a window's surface part by part: after any run of
-// changes the surface must hold exactly what a full repaint would, at every
-// scale, window size and pixel depth, or the window keeps stale pixels.
+// Where the screen lies in a window of any size, and drawing it into the
+// window's surface part by part: after any run of changes the surface must
+// hold exactly what a full repaint would, at every scale, window size, grid
+// and pixel depth, or the window keeps stale pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "machine/machine.h"
+#include "hosts/sdl/layout.h"
 #include "hosts/sdl/surface_screen.h"
 #include "tests/window/surface_check.h"
 
@@ -16,26 +19,100 @@ using ulpa::machine::kScreenHeight;
 using ulpa::machine::kScreenWidth;
 using ulpa::machine::Rect;
 using ulpa::machine::Vga;
-using ulpa::hosts::sdl::Placement;
+using ulpa::hosts::sdl::Layout;
+using ulpa::hosts::sdl::lay_out;
+using ulpa::hosts::sdl::ScreenPoint;
+using ulpa::hosts::sdl::screen_point;
 using ulpa::hosts::sdl::SurfaceScreen;
 using ulpa::test::first_difference;
 
-struct PlaceCase {
+struct LayoutCase {
     int w, h;
-    Placement want;
+    bool grid;
+    int scale;  // 0: the filling scale
+    int x, y, width, height;
+    bool grid_shown;
 };
 
-TEST(Placement, LargestWholeScaleCentred) {
-    const PlaceCase cases[] = {
-        {640, 480, {1, 0, 0}},      {1280, 960, {2, 0, 0}},    {1279, 960, {1, 319, 240}},
-        {1600, 1200, {2, 160, 120}}, {1919, 1440, {2, 319, 240}}, {1920, 1080, {2, 320, 60}},
-        {700, 481, {1, 30, 0}},     {600, 400, {1, -20, -40}},  {3840, 2160, {4, 640, 120}},
+// The picture fills the window: the largest whole scale when that fills most
+// of it, else the scale that fills it; centred, the grid's 63 and 43 lines
+// beside the screen's own pixels where there is room for them.
+TEST(Layout, FillsTheWindowAtAWholeScaleOrTheFillingOne) {
+    const LayoutCase cases[] = {
+        {640, 480, false, 1, 0, 0, 640, 480, false},
+        {1280, 960, false, 2, 0, 0, 1280, 960, false},
+        {1600, 1200, false, 2, 160, 120, 1280, 960, false},    // 2.5 fits: 2 is 80% of it
+        {1920, 1080, false, 2, 320, 60, 1280, 960, false},     // 2.25 fits: 2 is 89% of it
+        {3840, 2160, false, 4, 640, 120, 2560, 1920, false},
+        {1366, 768, false, 0, 171, 0, 1024, 768, false},       // a full screen of 1366 x 768
+        {1366, 741, false, 0, 189, 0, 988, 741, false},        // maximised, below a title bar
+        {1279, 960, false, 0, 0, 0, 1279, 959, false},         // a pixel short of 2x: 1.998x
+        {1000, 480, false, 1, 180, 0, 640, 480, false},
+        {800, 600, false, 1, 80, 60, 640, 480, false},         // 1.25 fits: 1 is 80% of it
+        {1440, 900, false, 0, 120, 0, 1200, 900, false},       // 1.875 fits: 1 is 53%
+        {600, 400, false, 1, -20, -40, 640, 480, false},       // smaller than the screen: 1x, cut
+        // The grid's lines come out of the room the pixels have.
+        {1920, 1080, true, 2, 288, 38, 1343, 1003, true},
+        {1280, 960, true, 0, 0, 2, 1280, 955, true},           // 1.9x with the lines
+        {703, 523, true, 1, 0, 0, 703, 523, true},
+        {702, 523, true, 1, 31, 21, 640, 480, false},          // no room: no grid
+        {640, 480, true, 1, 0, 0, 640, 480, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(ulpa::hosts::sdl::place(c.w, c.h), c.want) << c.w << "x" << c.h;
+    for (const LayoutCase& c : cases) {
+        const Layout at = lay_out(c.w, c.h, c.grid);
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + (c.grid ? " grid" : "");
+        EXPECT_EQ(at.scale, c.scale) << name;
+        EXPECT_EQ(at.x, c.x) << name;
+        EXPECT_EQ(at.y, c.y) << name;
+        EXPECT_EQ(at.width, c.width) << name;
+        EXPECT_EQ(at.height, c.height) << name;
+        EXPECT_EQ(at.grid, c.grid_shown) << name;
+    }
 }
 
-TEST(Placement, WindowPositionsMapToTheScreenPixelUnderThemAndStopAtItsEdge) {
-    const Placement at{2, 160, 120};
+// At any size: no screen pixel more than one window pixel wider or taller
+// than another, the screen's shape kept, and every window pixel of the screen
+// (but the grid's lines) owned by exactly one screen pixel.
+TEST(Layout, ScreenPixelsDifferByOneWindowPixelAtMost) {
+    for (int w = 640; w <= 2600; w += 37)
+        for (int h = 480; h <= 1700; h += 29)
+            for (bool grid : {false, true}) {
+                const Layout at = lay_out(w, h, grid);
+                const std::string name = std::to_string(w) + "x" + std::to_string(h) + (grid ? " grid" : "");
+                int least_w = 1 << 20, most_w = 0, least_h = 1 << 20, most_h = 0;
+                for (int i = 0; i < kScreenWidth; ++i) {
+                    const int own = at.column[static_cast<std::size_t>(i) + 1] - at.column[static_cast<std::size_t>(i)] -
+                                    at.line_after_column(i);
+                    least_w = std::min(least_w, own);
+                    most_w = std::max(most_w, own);
+                }
+                for (int j = 0; j < kScreenHeight; ++j) {
+                    const int own = at.row[static_cast<std::size_t>(j) + 1] - at.row[static_cast<std::size_t>(j)] -
+                                    at.line_after_row(j);
+                    least_h = std::min(least_h, own);
+                    most_h = std::max(most_h, own);
+                }
+                ASSERT_GE(least_w, 1) << name;
+                ASSERT_LE(most_w - least_w, 1) << name;
+                ASSERT_GE(least_h, 1) << name;
+                ASSERT_LE(most_h - least_h, 1) << name;
+                ASSERT_LE(std::max(most_w, most_h) - std::min(least_w, least_h), 1) << name;
+                if (at.scale) {
+                    ASSERT_EQ(least_w, at.scale) << name;
+                    ASSERT_EQ(most_h, at.scale) << name;
+                }
+                // Inside the window, as large as it can be at the screen's shape.
+                const int pixels_w = at.width - (at.grid ? 63 : 0), pixels_h = at.height - (at.grid ? 43 : 0);
+                ASSERT_LE(std::abs(pixels_w * 3 - pixels_h * 4), 4) << name;
+                ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x + at.width <= w && at.y + at.height <= h) << name;
+                ASSERT_TRUE(at.x + at.width == w || at.y + at.height == h || at.scale) << name;
+                ASSERT_GE(pixels_w, 0.75 * std::min(w - (at.grid ? 63 : 0), (h - (at.grid ? 43 : 0)) * 4 / 3) - 1) << name;
+                ASSERT_EQ(at.grid, grid && w >= 703 && h >= 523) << name;
+            }
+}
+
+TEST(Layout, WindowPositionsMapToTheScreenPixelUnderThemAndStopAtItsEdge) {
+    const Layout at = lay_out(1600, 1200, false);  // 2x at (160, 120)
     struct Case {
         int wx, wy, x, y;
     } cases[] = {
@@ -43,10 +120,24 @@ TEST(Placement, WindowPositionsMapToTheScreenPixelUnderThemAndStopAtItsEdge) {
         {0, 0, 0, 0},       {159, 500, 0, 190}, {1440, 1080, 639, 479}, {1599, 10, 639, 0},
         {-50, -50, 0, 0},   {800, 600, 320, 240},
     };
-    for (const auto& c : cases) {
-        const SDL_Point p = ulpa::hosts::sdl::screen_point(at, c.wx, c.wy);
-        EXPECT_EQ(p.x, c.x) << c.wx << "," << c.wy;
-        EXPECT_EQ(p.y, c.y) << c.wx << "," << c.wy;
+    for (const auto& c : cases) EXPECT_EQ(screen_point(at, c.wx, c.wy), (ScreenPoint{c.x, c.y})) << c.wx << "," << c.wy;
+}
+
+// At any scale each window pixel of a screen pixel maps back to it, so that
+// every screen pixel can be reached and the arrow's tip lands under the
+// pointer; a grid line maps to the pixel before it.
+TEST(Layout, EveryWindowPixelMapsBackToTheScreenPixelItShows) {
+    for (const auto& [w, h, grid] : {std::tuple{1366, 768, false}, {1366, 741, true}, {1920, 1080, true},
+                                     {1279, 960, false}, {2000, 1500, false}, {1500, 1130, true}}) {
+        const Layout at = lay_out(w, h, grid);
+        for (int i = 0; i < kScreenWidth; ++i)
+            for (int wx = at.column[static_cast<std::size_t>(i)]; wx < at.column[static_cast<std::size_t>(i) + 1]; ++wx)
+                ASSERT_EQ(screen_point(at, at.x + wx, at.y).x, i) << w << "x" << h << " column " << wx;
+        for (int j = 0; j < kScreenHeight; ++j)
+            for (int wy = at.row[static_cast<std::size_t>(j)]; wy < at.row[static_cast<std::size_t>(j) + 1]; ++wy)
+                ASSERT_EQ(screen_point(at, at.x, at.y + wy).y, j) << w << "x" << h << " row " << wy;
+        EXPECT_EQ(screen_point(at, -1, -1), (ScreenPoint{0, 0}));
+        EXPECT_EQ(screen_point(at, w, h), (ScreenPoint{639, 479}));
     }
 }
 
@@ -54,6 +145,7 @@ struct SurfaceCase {
     const char* name;
     int w, h;
     Uint32 format;
+    bool grid = false;
 };
 
 class PartByPart : public testing::TestWithParam<SurfaceCase> {};
@@ -64,7 +156,8 @@ TEST_P(PartByPart, EndsAsAFullRepaintWould) {
     ASSERT_NE(surface, nullptr) << SDL_GetError();
     // Left over from before: the repaint must cover the bars too.
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 200, 100, 50));
-    const Placement at = ulpa::hosts::sdl::place(c.w, c.h);
+    const Layout at = lay_out(c.w, c.h, c.grid);
+    ASSERT_EQ(at.grid, c.grid);
     Vga vga;
     for (std::uint8_t i = 0; i < 16; ++i) {
         vga.attribute[i] = i;
@@ -125,7 +218,18 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, PartByPart,
                                          SurfaceCase{"one_pixel_over", 1281, 961, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"smaller_than_the_screen", 600, 400, SDL_PIXELFORMAT_RGB888},
                                          SurfaceCase{"depth16", 1300, 970, SDL_PIXELFORMAT_RGB565},
-                                         SurfaceCase{"depth24", 1280, 960, SDL_PIXELFORMAT_RGB24}),
+                                         SurfaceCase{"depth24", 1280, 960, SDL_PIXELFORMAT_RGB24},
+                                         // The filling scales: uneven pixels, at most one apart.
+                                         SurfaceCase{"filling_1366x768", 1366, 768, SDL_PIXELFORMAT_RGB888},
+                                         SurfaceCase{"filling_maximised", 1366, 741, SDL_PIXELFORMAT_RGB888},
+                                         SurfaceCase{"filling_depth16", 1366, 741, SDL_PIXELFORMAT_RGB565},
+                                         SurfaceCase{"filling_depth24", 1000, 730, SDL_PIXELFORMAT_RGB24},
+                                         // The grid's lines between the cells.
+                                         SurfaceCase{"grid_scale2", 1920, 1080, SDL_PIXELFORMAT_RGB888, true},
+                                         SurfaceCase{"grid_filling", 1366, 768, SDL_PIXELFORMAT_RGB888, true},
+                                         SurfaceCase{"grid_scale1", 703, 523, SDL_PIXELFORMAT_RGB888, true},
+                                         SurfaceCase{"grid_depth16", 1400, 1100, SDL_PIXELFORMAT_RGB565, true},
+                                         SurfaceCase{"grid_depth24", 1400, 1100, SDL_PIXELFORMAT_RGB24, true}),
                          [](const testing::TestParamInfo<SurfaceCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
