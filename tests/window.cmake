@@ -75,3 +75,10 @@ foreach(case clicks keys term)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/burst_test.sh ${case} $<TARGET_FILE:ulpa> $<TARGET_FILE:x_burst>)
   set_tests_properties(window.burst_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+foreach(case maximised fullscreen)
+  add_test(NAME window.fill_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/fill_test.sh ${case}
+      $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
+  set_tests_properties(window.fill_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

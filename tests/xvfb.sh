@@ -4,13 +4,14 @@
 # test ($app_pid, when the script has set it) and the X server are stopped
 # and the directory is removed.
 #
-# start_xvfb WORKDIR starts Xvfb on a free display with a white root window
-# (so that black on the screen is the program's, not the server's), sets
-# xvfb_pid and exports DISPLAY. It fails, saying why on standard error, when
-# the server does not come up.
+# start_xvfb WORKDIR [WxH] starts Xvfb on a free display with a white root
+# window (so that black on the screen is the program's, not the server's), a
+# screen of 1600 x 1200 unless WxH says otherwise, sets xvfb_pid and exports
+# DISPLAY. It fails, saying why on standard error, when the server does not
+# come up.
 start_xvfb() {
-    local work=$1
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    local work=$1 size=${2:-1600x1200}
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -28,21 +29,21 @@ start_xvfb() {
 # title as it is.
 editor_title='ulpa\.bas .*ulpa'
 
-# find_window TITLE waits until the program's window of that title (a regular
-# expression, matched whole) is mapped,
-# checks that it opened at the default size (the screen at 2x) and focuses it;
+# find_window TITLE [WxH] waits until the program's window of that title (a
+# regular expression, matched whole) is mapped, checks that it opened at the
+# default size (the screen at 2x; WxH on a screen too small for that) and
+# focuses it;
 # sets wid and the window's place and size on the X screen, X, Y, WIDTH and
 # HEIGHT.
 # It fails, saying why on standard error, when any of that does not happen.
 find_window() {
-    local title=$1
+    local title=$1 size=${2:-1280x960}
     # Mapped, not only named: the program names its window before it shows
     # it, and the focus cannot go to a window that is not on the screen yet.
     wid=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title\$" | head -n1)
     [ -n "$wid" ] || { echo "no window named $title appeared" >&2; return 1; }
     eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
-    [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] ||
-        { echo "window is ${WIDTH}x$HEIGHT, expected 1280x960 (2x)" >&2; return 1; }
+    [ "${WIDTH}x$HEIGHT" = "$size" ] || { echo "window is ${WIDTH}x$HEIGHT, expected $size" >&2; return 1; }
     timeout 5 xdotool windowfocus --sync "$wid" || { echo "cannot focus the window" >&2; return 1; }
 }
 

@@ -1,8 +1,10 @@
 // Reads a rectangle of an X window dump (xwd, 24 or 32 bits per pixel) and
 // prints how many pixels of each colour it holds, most frequent first, one
-// "RRGGBB COUNT" line each; optionally writes the rectangle as a PNG.
+// "RRGGBB COUNT" line each; optionally writes the rectangle as a PNG, or
+// prints instead where in it the pixels of one colour lie, "X0 Y0 X1 Y1"
+// (inclusive, in the dump's coordinates; "none" when there are none).
 //
-//   xwd_probe DUMP X Y W H [OUT.png]
+//   xwd_probe DUMP X Y W H [OUT.png | --box RRGGBB]
 #include <png.h>
 
 #include <algorithm>
@@ -67,7 +69,8 @@ bool write_png(const char* path, int w, int h, const std::vector<std::uint32_t>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 && argc != 7) return fail("usage: xwd_probe DUMP X Y W H [OUT.png]");
+    const bool box = argc == 8 && std::string(argv[6]) == "--box";
+    if (argc != 6 && argc != 7 && !box) return fail("usage: xwd_probe DUMP X Y W H [OUT.png | --box RRGGBB]");
     std::ifstream in(argv[1], std::ios::binary);
     std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (d.size() < 100) return fail("not an xwd file");
@@ -96,6 +99,24 @@ int main(int argc, char** argv) {
             rgb[std::size_t(y * w + x)] = c;
             ++counts[c];
         }
+
+    if (box) {
+        const std::uint32_t want = static_cast<std::uint32_t>(std::strtoul(argv[7], nullptr, 16));
+        long left = -1, top = -1, right = -1, bottom = -1;
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                if (rgb[std::size_t(y * w + x)] != want) continue;
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        if (left < 0)
+            std::printf("none\n");
+        else
+            std::printf("%ld %ld %ld %ld\n", x0 + left, y0 + top, x0 + right, y0 + bottom);
+        return 0;
+    }
 
     std::vector<std::pair<long, std::uint32_t>> sorted;
     for (auto [c, n] : counts) sorted.push_back({n, c});
