@@ -17,7 +17,7 @@ Uint32 mapped(const SDL_Surface* surface, std::uint32_t rgb) {
 // Writes `count` copies of each pixel value of `src` (n of them) to `out`:
 // a whole scale without the grid, the common case, in its plainest loop.
 template <typename Pixel>
-void widen(const std::uint8_t* src, int n, int count, const std::array<Uint32, 16>& colours, std::uint8_t* out) {
+void widen(const std::uint8_t* src, int n, int count, const std::array<Uint32, 17>& colours, std::uint8_t* out) {
     auto* p = reinterpret_cast<Pixel*>(out);
     for (int i = 0; i < n; ++i) {
         const Pixel v = static_cast<Pixel>(colours[src[i] & 15]);
@@ -25,20 +25,13 @@ void widen(const std::uint8_t* src, int n, int count, const std::array<Uint32, 1
     }
 }
 
-// The same for screen columns first..first+n-1 of a row as the layout spans
-// them, each its own number of window pixels; with `lines`, a grid line
-// where one follows a column.
+// Window columns first..first+n-1 of the picture, each the colour of the
+// screen column `columns` gives it in `source` (a row and the grid's index).
 template <typename Pixel>
-void widen(const std::uint8_t* src, int first, int n, const Layout& at, bool lines, Uint32 grid,
-           const std::array<Uint32, 16>& colours, std::uint8_t* out) {
+void gather(const std::uint8_t* source, const std::uint16_t* columns, int n, const std::array<Uint32, 17>& colours,
+            std::uint8_t* out) {
     auto* p = reinterpret_cast<Pixel*>(out);
-    for (int i = first; i < first + n; ++i) {
-        const Pixel v = static_cast<Pixel>(colours[src[i - first] & 15]);
-        int count = at.column[static_cast<std::size_t>(i) + 1] - at.column[static_cast<std::size_t>(i)];
-        const bool line = lines && at.line_after_column(i);
-        for (count -= line; count > 0; --count) *p++ = v;
-        if (line) *p++ = static_cast<Pixel>(grid);
-    }
+    for (int i = 0; i < n; ++i) p[i] = static_cast<Pixel>(colours[source[columns[i]]]);
 }
 
 template <typename Pixel>
@@ -53,9 +46,24 @@ void SurfaceScreen::map_colours(const SDL_Surface* surface, const Vga& vga) {
     const std::array<std::uint32_t, 16> rgb = vga.colours();
     if (rgb == rgb_ && surface->format->format == format_ && format_ != 0) return;
     for (std::size_t i = 0; i < 16; ++i) mapped_[i] = mapped(surface, rgb[i]);
-    grid_ = mapped(surface, kGridRgb);
+    mapped_[kGridIndex] = mapped(surface, kGridRgb);
     rgb_ = rgb;
     format_ = surface->format->format;
+}
+
+void SurfaceScreen::map_columns(const Layout& at) {
+    if (at.column == columns_of_ && !cell_columns_.empty()) return;
+    columns_of_ = at.column;
+    cell_columns_.assign(static_cast<std::size_t>(at.width), 0);
+    bar_columns_.assign(static_cast<std::size_t>(at.width), 0);
+    for (int x = 0; x < kScreenWidth; ++x) {
+        const int first = at.column[static_cast<std::size_t>(x)], next = at.column[static_cast<std::size_t>(x) + 1];
+        for (int c = first; c < next; ++c) {
+            const bool line = c == next - 1 && at.line_after_column(x);
+            cell_columns_[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(line ? kScreenWidth : x);
+            bar_columns_[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(x);
+        }
+    }
 }
 
 void SurfaceScreen::draw(SDL_Surface* surface, const Layout& at, const Vga& vga, const Rect& part) {
@@ -76,14 +84,15 @@ void SurfaceScreen::draw(SDL_Surface* surface, const Layout& at, const Vga& vga,
     // One scaled row, then as many copies of the part of it that fits as the
     // row's height asks for; a grid line after it is a row of its own.
     const bool plain = at.scale > 0 && !at.grid;
+    if (!plain) map_columns(at);
     const std::size_t row_bytes = static_cast<std::size_t>(whole.w) * static_cast<std::size_t>(bpp);
     if (row_.size() < row_bytes) row_.resize(row_bytes);
     if (at.grid) {
         if (line_.size() < row_bytes) line_.resize(row_bytes);
         if (bpp == 4)
-            fill<Uint32>(line_.data(), whole.w, grid_);
+            fill<Uint32>(line_.data(), whole.w, mapped_[kGridIndex]);
         else
-            fill<Uint16>(line_.data(), whole.w, grid_);
+            fill<Uint16>(line_.data(), whole.w, mapped_[kGridIndex]);
     }
     const std::size_t skip = static_cast<std::size_t>(shown.x - whole.x) * static_cast<std::size_t>(bpp);
     const std::size_t copy = static_cast<std::size_t>(shown.w) * static_cast<std::size_t>(bpp);
@@ -93,15 +102,21 @@ void SurfaceScreen::draw(SDL_Surface* surface, const Layout& at, const Vga& vga,
         const int first = std::max(top, shown.y), last = std::min(bottom, shown.y + shown.h);
         if (first >= last) continue;
         const std::uint8_t* src = vga.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(part.x);
-        const bool cells = y >= picture::kCanvasTop;
-        if (plain && bpp == 4)
-            widen<Uint32>(src, part.width, at.scale, mapped_, row_.data());
-        else if (plain)
-            widen<Uint16>(src, part.width, at.scale, mapped_, row_.data());
-        else if (bpp == 4)
-            widen<Uint32>(src, part.x, part.width, at, cells, grid_, mapped_, row_.data());
-        else
-            widen<Uint16>(src, part.x, part.width, at, cells, grid_, mapped_, row_.data());
+        if (plain) {
+            if (bpp == 4)
+                widen<Uint32>(src, part.width, at.scale, mapped_, row_.data());
+            else
+                widen<Uint16>(src, part.width, at.scale, mapped_, row_.data());
+        } else {
+            std::memcpy(source_.data() + part.x, src, static_cast<std::size_t>(part.width));
+            source_[kScreenWidth] = kGridIndex;
+            const auto& columns = y >= picture::kCanvasTop ? cell_columns_ : bar_columns_;
+            const std::uint16_t* from = columns.data() + column(part.x);
+            if (bpp == 4)
+                gather<Uint32>(source_.data(), from, whole.w, mapped_, row_.data());
+            else
+                gather<Uint16>(source_.data(), from, whole.w, mapped_, row_.data());
+        }
         const int line_row = at.line_after_row(y) ? bottom - 1 : -1;
         for (int r = first; r < last; ++r)
             std::memcpy(base + static_cast<std::size_t>(r) * static_cast<std::size_t>(surface->pitch),
@@ -116,7 +131,7 @@ void SurfaceScreen::draw_slowly(SDL_Surface* surface, const Layout& at, const Vg
             const auto i = static_cast<std::size_t>(x), j = static_cast<std::size_t>(y);
             const SDL_Rect all{at.x + at.column[i], at.y + at.row[j], at.column[i + 1] - at.column[i], at.row[j + 1] - at.row[j]};
             const int line_w = y >= picture::kCanvasTop && at.line_after_column(x), line_h = at.line_after_row(y);
-            if (line_w || line_h) SDL_FillRect(surface, &all, grid_);
+            if (line_w || line_h) SDL_FillRect(surface, &all, mapped_[kGridIndex]);
             const SDL_Rect own{all.x, all.y, all.w - line_w, all.h - line_h};
             SDL_FillRect(surface, &own, mapped_[vga.at(x, y)]);
         }
@@ -126,11 +141,13 @@ void SurfaceScreen::draw_all(SDL_Surface* surface, const Layout& at, const Vga& 
     rects_.clear();
     map_colours(surface, vga);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    SDL_FillRect(surface, nullptr, mapped(surface, 0));
-    // The frame's square, one pixel larger all round than the screen, which
-    // covers all of it but that ring; SDL_FillRect keeps to the surface.
-    const SDL_Rect frame{at.x - 1, at.y - 1, at.width + 2, at.height + 2};
-    SDL_FillRect(surface, &frame, mapped(surface, kFrameRgb));
+    // Black beyond the frame, the frame's ring, and the screen over all the
+    // rest: each pixel written once. SDL_FillRect keeps to the surface.
+    MarginText::clear(surface, at, rects_);
+    const Uint32 frame = mapped(surface, kFrameRgb);
+    for (const SDL_Rect& edge : {SDL_Rect{at.x - 1, at.y - 1, at.width + 2, 1}, SDL_Rect{at.x - 1, at.y + at.height, at.width + 2, 1},
+                                 SDL_Rect{at.x - 1, at.y, 1, at.height}, SDL_Rect{at.x + at.width, at.y, 1, at.height}})
+        SDL_FillRect(surface, &edge, frame);
     draw(surface, at, vga, {0, 0, kScreenWidth, kScreenHeight});
     text_.draw(surface, at);
     text_changed_ = false;

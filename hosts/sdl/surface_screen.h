@@ -51,16 +51,25 @@ public:
 
 private:
     void map_colours(const SDL_Surface* surface, const Vga& vga);
+    void map_columns(const Layout& at);
     void draw(SDL_Surface* surface, const Layout& at, const Vga& vga, const Rect& part);
     void draw_slowly(SDL_Surface* surface, const Layout& at, const Vga& vga, const Rect& part);
 
-    std::array<Uint32, 16> mapped_{};
+    // The sixteen colours as the surface takes them, and the grid's after them.
+    static constexpr std::uint8_t kGridIndex = 16;
+    std::array<Uint32, 17> mapped_{};
     std::array<std::uint32_t, 16> rgb_{};
-    Uint32 grid_ = 0;
     Uint32 format_ = 0;
     std::vector<SDL_Rect> rects_;
     std::vector<std::uint8_t> row_;   // one screen row, scaled
     std::vector<std::uint8_t> line_;  // one of the grid's lines across the picture
+    // Where the scale is not whole or the grid is shown: the screen column
+    // that each window column of the picture shows, in the picture's rows
+    // (a line: kScreenWidth, which stands for the grid's colour) and in the
+    // palette bar's (a line: the column before it), for columns_of_.
+    std::array<int, kScreenWidth + 1> columns_of_{};
+    std::vector<std::uint16_t> cell_columns_, bar_columns_;
+    std::array<std::uint8_t, kScreenWidth + 1> source_{};  // one screen row, the grid's index after it
     MarginText text_;
     bool text_changed_ = false;
     unsigned text_version_ = 0;
