@@ -12,10 +12,15 @@
 #   - latency of a click: from the click on a swatch to the colour strip in
 #     its colour (goal <= 50 ms, a few frames).
 #
-# Each figure three times in one run: as the window is, recording the session
+# Each figure five times in one run: as the window is, recording the session
 # (ulpa --record) and with undo (ulpa --undo), with the ratio of each to the
 # plain window (goal: 1.0, neither costs anything the user can notice; for
-# undo's memory, whose history is taken at the start, at most 1.1).
+# undo's memory, whose history is taken at the start, at most 1.1); and, once
+# it has started, in a window as a maximised one on 1366 x 768 is (1366 x 741:
+# the screen at the scale that fills it, its pixels uneven) and with the grid
+# at 2x (ulpa --grid, the window 1600 x 1100), each with its ratio to the
+# plain window and the goals above (what the first frame shows does not
+# change: both start as the plain window does).
 #
 #   bench/window_cpu.sh [BUILD_DIR] [SECONDS] [RUNS]
 set -uo pipefail
@@ -33,17 +38,38 @@ bench_needs "$ulpa" "$probe"
 start_xvfb "$work" || exit 1
 now() { date +%s%N; }
 
+# The picture in the window, as the mode lays it out: its top-left window
+# pixel, the window pixels of the screen's own pixels (pw x ph), and the
+# grid's lines. at SX SY sets wx, wy: the first window pixel of screen pixel
+# (SX, SY).
+lay_out() {
+    lines=0
+    case $mode in
+        fill) px=189 py=0 pw=988 ph=741 ;;
+        grid) px=128 py=48 pw=1280 ph=960 lines=1 ;;
+        *) px=0 py=0 pw=1280 ph=960 ;;
+    esac
+}
+at() {
+    local sx=$1 sy=$2 before_x=0 before_y=0
+    if [ "$lines" = 1 ]; then
+        before_x=$((sx / 10 > 63 ? 63 : sx / 10))
+        ((sy > 40)) && before_y=$(((sy - 40) / 10 > 43 ? 43 : (sy - 40) / 10))
+    fi
+    wx=$((px + (sx * pw + 639) / 640 + before_x)) wy=$((py + (sy * ph + 479) / 480 + before_y))
+}
 # One xdotool process sends the whole drag, so that starting a process per
 # move neither delays the moves nor competes for the CPU: a zig-zag over the
-# canvas (the picture at 2x, the window at X, Y on the screen), a move every 10 ms.
+# canvas (the window at X, Y on the screen), a move every 10 ms.
 drag_args() {
-    local i x y
+    local i
     args=()
     for ((i = 0; i < seconds * 100; i++)); do
-        x=$((X + 100 + (i * 7) % 1100)) y=$((Y + 120 + (i * 13) % 800))
-        args+=(mousemove "$x" "$y" sleep 0.01)
+        at $(((100 + (i * 7) % 1100) / 2)) $(((120 + (i * 13) % 800) / 2))
+        args+=(mousemove $((X + wx)) $((Y + wy)) sleep 0.01)
     done
 }
+move_to() { at "$1" "$2"; timeout 5 xdotool mousemove --window "$wid" --sync "$wx" "$wy"; }
 drag() { timeout $((seconds * 3 + 10)) xdotool mousedown 1 "${args[@]}" mouseup 1; }
 rest() { sleep "$seconds"; }
 
@@ -51,10 +77,12 @@ declare -A figures
 # Appends a run's figure: note NAME VALUE, for the current mode.
 note() { figures[$mode.$1]+="$2 "; }
 for ((run = 0; run < runs; run++)); do
-  for mode in plain record undo; do
+  for mode in plain record undo fill grid; do
     record=()
     [ "$mode" = record ] && record=(--record "$work/session.txt")
     [ "$mode" = undo ] && record=(--undo)
+    [ "$mode" = grid ] && record=(--grid)
+    lay_out
     t0=$(now)
     (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout $((6 * seconds + 60)) "$ulpa" "${record[@]}" 2>"$work/stderr") &
     app_pid=$!
@@ -62,17 +90,23 @@ for ((run = 0; run < runs; run++)); do
     note first "$(((t1 - t0) / 1000000))"
     find_window "$editor_title" >/dev/null || exit 1
     pid=$(xdotool getwindowpid "$wid")
+    case $mode in
+        fill) timeout 5 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1366 741 ;;
+        grid) timeout 5 xdotool windowmove --sync "$wid" 0 0 windowsize --sync "$wid" 1600 1100 ;;
+    esac
+    eval "$(timeout 5 xdotool getwindowgeometry --shell "$wid")"
     # A click on swatch 4 (screen 180, 20), watched on the strip above it.
-    timeout 5 xdotool mousemove --window "$wid" --sync 360 40
+    move_to 180 20
     sleep 0.5
-    "$probe" 'ulpa.bas — ulpa' 5 40 4 >"$work/changed" &
+    at 20 2
+    "$probe" 'ulpa.bas — ulpa' 5 "$wx" "$wy" >"$work/changed" &
     probe_pid=$!
     sleep 0.3
     t0=$(now)
     timeout 5 xdotool click 1
     wait "$probe_pid" || { echo "the click showed nothing" >&2; exit 1; }
     note latency "$(awk -v a="$(cat "$work/changed")" -v b="$t0" 'BEGIN { printf "%.1f", (a - b) / 1e6 }')"
-    timeout 5 xdotool mousemove --window "$wid" --sync 600 500
+    move_to 300 250
     drag_args
     sleep 1
     cpu_during "$pid" drag
@@ -80,7 +114,7 @@ for ((run = 0; run < runs; run++)); do
     sleep 1
     note rss "$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")"
     [ -n "${ULPA_BENCH_SHOT:-}" ] && xwd -root -silent >"$ULPA_BENCH_SHOT"
-    timeout 5 xdotool mousemove --window "$wid" --sync 610 510
+    move_to 305 255
     sleep 1
     cpu_during "$pid" rest
     note idle "$cpu_share"
@@ -99,17 +133,22 @@ done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 all() { printf '%s ' "$@"; }
-echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets), as it is, recording and with undo"
+echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets): as it is, recording, with undo,"
+echo "maximised on 1366 x 768 (1366 x 741, the filling scale) and with the grid (1600 x 1100, 2x and its lines)"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print (b > 0 ? "inf" : "1.00") }'; }
-# row LABEL NAME UNIT GOAL [UNDO_GOAL]: the figure plain, recording and with
-# undo, the ratios to plain, the goal.
+# row LABEL NAME UNIT GOAL [UNDO_GOAL]: the figure plain, recording, with
+# undo, maximised and with the grid, the ratios to plain, the goal (the
+# maximised window and the grid are held to the plain window's).
 row() {
-    local plain recorded undone
+    local plain recorded undone filled gridded
     # shellcheck disable=SC2086 # the figures are words
     plain=$(median ${figures[plain.$2]}) recorded=$(median ${figures[record.$2]}) undone=$(median ${figures[undo.$2]})
-    printf '%-36s %7s %-2s recording %7s (x%s) undo %7s (x%s, goal x%s)   goal %-9s [%s/ %s/ %s]\n' "$1" "$plain" "$3" \
-        "$recorded" "$(ratio "$plain" "$recorded")" "$undone" "$(ratio "$plain" "$undone")" "${5:-1.0}" "$4" \
-        "${figures[plain.$2]}" "${figures[record.$2]}" "${figures[undo.$2]}"
+    # shellcheck disable=SC2086
+    filled=$(median ${figures[fill.$2]}) gridded=$(median ${figures[grid.$2]})
+    printf '%-36s %7s %-2s recording %7s (x%s) undo %7s (x%s, goal x%s) maximised %7s (x%s) grid %7s (x%s)   goal %-9s [%s/ %s/ %s/ %s/ %s]\n' \
+        "$1" "$plain" "$3" "$recorded" "$(ratio "$plain" "$recorded")" "$undone" "$(ratio "$plain" "$undone")" "${5:-1.0}" \
+        "$filled" "$(ratio "$plain" "$filled")" "$gridded" "$(ratio "$plain" "$gridded")" "$4" \
+        "${figures[plain.$2]}" "${figures[record.$2]}" "${figures[undo.$2]}" "${figures[fill.$2]}" "${figures[grid.$2]}"
 }
 row "exec to first non-blank frame:" first ms "<= 100 ms"
 row "click to the colour on the screen:" latency ms "<= 50 ms"
