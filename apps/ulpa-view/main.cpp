@@ -36,7 +36,8 @@ const session::ProgramText kText{
     .max_operands = 1,
     .too_few = "",
     .too_many = "only one FILE may be given",
-    .epilogue = "In the window, any key or the close button ends the program.\n",
+    .epilogue = "In the window, any key or the close button ends the program; Alt+Enter\n"
+                "and F11 switch between full screen and a window.\n",
 };
 
 int failure(session::ExitStatus status, const std::string& message) {
