@@ -72,6 +72,25 @@ skip_without() {
 # shot takes a screenshot of the whole X screen into $work/shot.xwd.
 shot() { timeout 5 xwd -root -silent >"$work/shot.xwd" || fail "xwd failed"; }
 
+# save_from_red_strip PROBE X Y ANSWER saves as a user does: S, then, once
+# the export's question covers the colour strip at window pixel (X, Y) (red,
+# colour 4, as the scripts pick before they save: the program discards keys
+# typed before it asks), ANSWER and Enter. PROBE is xwd_probe.
+save_from_red_strip() {
+    local probe=$1 x=$2 y=$3 answer=$4 prompt=
+    timeout 5 xdotool key s || fail "key s failed"
+    for _ in $(seq 100); do
+        shot
+        "$probe" "$work/shot.xwd" "$x" "$y" 400 12 | grep -q '^AA0000 ' || { prompt=1; break; }
+        sleep 0.05
+    done
+    [ -n "$prompt" ] || fail "no export prompt after s"
+    sleep 0.2
+    timeout 5 xdotool type "$answer" || fail "typing $answer failed"
+    sleep 0.2
+    timeout 5 xdotool key Return || fail "key Return failed"
+}
+
 # expect_exit CODE waits for the program under test ($app_pid; it runs under
 # `timeout`, so the wait is bounded) and fails unless it ended with CODE.
 expect_exit() {

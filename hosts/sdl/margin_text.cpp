@@ -1,6 +1,7 @@
 #include "hosts/sdl/margin_text.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "machine/cp437.h"
 
@@ -135,30 +136,26 @@ bool MarginText::show(std::span<const std::string> status, std::string_view guid
 MarginText::Placed MarginText::place(const Layout& at, int w, int h) const {
     const Margins m = margins_of(at, w, h);
     const int largest = text_scale_for(h);
-    Placed p;
-    // Above the screen, as a title bar; else down its left.
-    if (!status_.empty()) {
-        p.status_area = m.top;
-        p.status = fit_text(status_, m.top, largest, false);
-        if (p.status.scale == 0) {
-            p.status_area = m.left;
-            p.status = fit_text(status_, m.left, largest, false);
+    // The first of the areas where the text fits whole.
+    const auto first_fit = [largest](std::string_view text, Area& area, TextBlock& block, std::initializer_list<Area> areas) {
+        for (const Area& a : areas) {
+            area = a;
+            block = fit_text(text, a, largest, false);
+            if (block.scale) return;
         }
-        // Nowhere whole: what fits of it, where most does.
+    };
+    Placed p;
+    // Above the screen, as a title bar, else down its left; nowhere whole,
+    // what fits of it where most does.
+    if (!status_.empty()) {
+        first_fit(status_, p.status_area, p.status, {m.top, m.left});
         if (p.status.scale == 0) {
             p.status_area = m.top.height >= m.left.width ? m.top : m.left;
             p.status = fit_text(status_, p.status_area, 1, true);
         }
     }
     // The guide below the screen, else down its right; only where it fits.
-    if (!guide_.empty()) {
-        p.guide_area = m.bottom;
-        p.guide = fit_text(guide_, m.bottom, largest, false);
-        if (p.guide.scale == 0) {
-            p.guide_area = m.right;
-            p.guide = fit_text(guide_, m.right, largest, false);
-        }
-    }
+    if (!guide_.empty()) first_fit(guide_, p.guide_area, p.guide, {m.bottom, m.right});
     return p;
 }
 

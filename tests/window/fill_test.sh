@@ -123,20 +123,8 @@ if [ "$case_name" = fullscreen ]; then
     shot
     set -- $(status_box)
     [ "$1" != none ] && [ $(($4 - $2)) -lt 16 ] || fail "the title does not stand alone above the picture: $*"
-    key s
-    script+=$'key s\npass\n'
-    prompt=
-    for _ in $(seq 100); do
-        shot
-        region "$px" "$py" 400 12 | grep -q '^AA0000 ' || { prompt=1; break; }
-        sleep 0.05
-    done
-    [ -n "$prompt" ] || fail "no export prompt after s"
-    sleep 0.2
-    timeout 5 xdotool type 5 || fail "typing 5 failed"
-    sleep 0.2
-    key Return
-    script+=$'type 5\nkey Enter\npass 3\n'
+    save_from_red_strip "$probe" "$px" "$py" 5
+    script+=$'key s\npass\ntype 5\nkey Enter\npass 3\n'
     for _ in $(seq 50); do grep -q '^ulpa: saved ' "$work/stderr" && break; sleep 0.1; done
     notice=$(sed -n 's/^ulpa: \(saved .*\)$/\1/p' "$work/stderr")
     [ -n "$notice" ] || fail "no saved notice on standard error"

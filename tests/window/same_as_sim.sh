@@ -52,24 +52,9 @@ for i in $(seq 1 20); do move $((200 + 10 * i)) $((200 + 5 * i)); done
 release 1 1
 move 320 240
 
-# The export: its prompt, the number, Enter. The program discards keys typed
-# before it asks, so the number waits until the prompt covers the colour
-# strip (red since the pick) at the top left.
-timeout 5 xdotool key s || fail "key s failed"
-script+=$'key s\npass\n'
-prompt=
-for _ in $(seq 100); do
-    shot
-    strip=$("$probe" "$work/shot.xwd" "$X" "$Y" 400 12) || fail "cannot read the screenshot"
-    grep -q '^AA0000 ' <<<"$strip" || { prompt=1; break; }
-    sleep 0.05
-done
-[ -n "$prompt" ] || fail "no export prompt after s"
-sleep 0.2
-timeout 5 xdotool type 5 || fail "typing 5 failed"
-sleep 0.2
-timeout 5 xdotool key Return || fail "key Return failed"
-script+=$'type 5\nkey Enter\npass 3\n'
+# The export: its prompt, the number, Enter (the strip red since the pick).
+save_from_red_strip "$probe" "$X" "$Y" 5
+script+=$'key s\npass\ntype 5\nkey Enter\npass 3\n'
 for _ in $(seq 50); do [ -s "$work/window/ulpa.bas" ] && break; sleep 0.1; done
 [ -s "$work/window/ulpa.bas" ] || fail "the window's export wrote no ulpa.bas"
 sleep 0.3
