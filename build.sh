@@ -1,28 +1,44 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on Debian 12 or a close relative.
-#   ./build.sh run    install what is missing, build, start the editor
+#   ./build.sh run [ARG...]  install what the four programs need, build them,
+#                     start the editor (with ARG..., as ./build/ulpa takes them)
 #   ./build.sh test   install what is missing, build, run every test; a summary
 #                     of the stages and their times at the end
 #   ./build.sh deb    install what is missing, build build-deb/ulpa_*.deb
 #   ./build.sh web    install what is missing, build the web page, serve it on
 #                     http://127.0.0.1:8000/ (PORT=... for another port)
 set -euo pipefail
-cd "$(dirname "$0")"
+# Without a dirname process: `run` starts the editor, and every process before
+# it is time the user waits.
+case $0 in */*) cd "${0%/*}" ;; esac
 
-PACKAGES=(cmake ninja-build g++ clang pkg-config git
-          libsdl2-dev libpng-dev unifont
-          libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool x11-apps libxtst-dev valgrind iproute2
-          groff-base man-db desktop-file-utils dpkg-dev file
-          lintian appstream
-          libclang-rt-14-dev)
+# What ulpa, ulpa-sim, ulpa-view and ulpa-convert need to build and to run:
+# all that `run` installs.
+RUN_PACKAGES=(cmake ninja-build g++ libsdl2-dev libx11-dev libpng-dev unifont)
+# The Debian package besides: its time is the last commit's, and its
+# dependencies are found from the programs.
+DEB_PACKAGES=(git dpkg-dev file)
+# The tests, the benchmarks, the fuzz targets and the package check besides.
+TEST_PACKAGES=(clang libclang-rt-14-dev
+               libgtest-dev libgmock-dev libbenchmark-dev
+               xvfb xdotool x11-apps libxtst-dev valgrind iproute2
+               groff-base man-db desktop-file-utils appstream lintian)
+PACKAGES=("${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
-# Installs the packages named (PACKAGES when none are) that are not there yet.
+# Installs the packages named (PACKAGES when none are) that are not there yet,
+# with one query for all of them; INSTALLED says whether it installed any.
+INSTALLED=0
 install_missing() {
-    local wanted=("$@") missing=()
+    local wanted=("$@") missing=() p abbrev name
     [ ${#wanted[@]} -eq 0 ] && wanted=("${PACKAGES[@]}")
+    local -A installed=()
+    # A package dpkg has never heard of is missing too: it is left out of the
+    # answer (and named on standard error, which is not wanted here).
+    while read -r abbrev name; do
+        if [ "${abbrev:1:1}" = i ]; then installed[${name%%:*}]=1; fi
+    done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null || true)
     for p in "${wanted[@]}"; do
-        dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+        [ -n "${installed[$p]:-}" ] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     local sudo=()
@@ -30,6 +46,7 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    INSTALLED=1
 }
 
 # The web page: emscripten to build it; Chromium and playwright-core (npm, see
@@ -62,6 +79,12 @@ check_node() {
     fi
 }
 
+# The four programs, and only them, in the default tree; ninja itself, not
+# through cmake --build, which is a process more before the window opens.
+build_programs() {
+    ninja -C build ulpa ulpa-sim ulpa-view ulpa-convert
+}
+
 build() {
     local preset="$1"
     shift
@@ -91,9 +114,6 @@ build_deb() {
     (umask 022 && cd build-deb && cpack -G DEB >/dev/null)
     ls build-deb/ulpa_*.deb
 }
-
-# The test command's stages: stage, stage_after, stage_alongside, print_summary.
-. cmake/stages.sh
 
 build_default() {
     # The page test joins the default build's tests when the page was built.
@@ -128,13 +148,29 @@ run_fuzzer() {
 
 case "${1:-}" in
     run)
-        install_missing
-        # Only the editor: the tests and benchmarks wait for `test`.
-        cmake --preset default >/dev/null
-        cmake --build --preset default --target ulpa
-        exec ./build/ulpa
+        # On a tree built before, the build's own check that nothing needs
+        # building is the only one: a package taken away since (the
+        # compiler, a header, the font) fails it, and the packages are looked
+        # at then. A query of them costs more than that check.
+        if [ -f build/build.ninja ] && build_programs; then
+            exec ./build/ulpa "${@:2}"
+        fi
+        configured=$([ -f build/build.ninja ] && echo yes || true)
+        install_missing "${RUN_PACKAGES[@]}"
+        # A build that failed with every package there fails again the same.
+        [ -n "$configured" ] && [ "$INSTALLED" = 0 ] && exit 1
+        # The tests and benchmarks, and the packages they need, wait for
+        # `test`, which completes the same tree (the default preset turns
+        # them on). Once configured, the tree is left to ninja, which
+        # configures again itself when a CMake file changes.
+        [ -n "$configured" ] || cmake --preset default -DULPA_TESTS=OFF -DULPA_BENCH=OFF >/dev/null
+        build_programs
+        exec ./build/ulpa "${@:2}"
         ;;
     test)
+        # The test command's stages: stage, stage_after, stage_alongside,
+        # print_summary.
+        . cmake/stages.sh
         check_node
         install_web_tools --all
         check_node
@@ -162,7 +198,7 @@ case "${1:-}" in
         exit $FAILED
         ;;
     deb)
-        install_missing
+        install_missing "${RUN_PACKAGES[@]}" "${DEB_PACKAGES[@]}"
         build_deb
         ;;
     web)

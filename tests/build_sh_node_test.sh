@@ -9,7 +9,7 @@ trap 'rm -rf "$fake"' EXIT
 
 # Whatever build.sh would reach after the check says so and fails, so that a
 # broken check costs no install and no build.
-for tool in dpkg apt-get sudo cmake ctest npm; do
+for tool in dpkg dpkg-query apt-get sudo cmake ctest npm; do
     printf '#!/bin/sh\necho "reached %s" >&2\nexit 97\n' "$tool" >"$fake/$tool"
     chmod +x "$fake/$tool"
 done

@@ -4,7 +4,7 @@ if(NOT ULPA_WINDOW)
   return()
 endif()
 
-file(GLOB ULPA_WINDOW_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window/*_test.cpp)
+ulpa_glob(ULPA_WINDOW_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/window/*_test.cpp)
 add_executable(ulpa_window_tests ${ULPA_WINDOW_TEST_SOURCES})
 target_link_libraries(ulpa_window_tests PRIVATE ulpa_editor ulpa_host_sdl GTest::gtest GTest::gtest_main)
 gtest_discover_tests(ulpa_window_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
