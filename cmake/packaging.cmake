@@ -86,13 +86,37 @@ string(REPLACE "\n" "\n " licence "${licence}")
 set(ULPA_LICENSE_TEXT " ${licence}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright @ONLY)
 
-set(ULPA_DOCS)
-foreach(doc ${ULPA_CHANGELOG} ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/BEHAVIOUR.md)
-  ulpa_compressed(${doc} compressed)
-  list(APPEND ULPA_DOCS ${compressed})
+ulpa_compressed(${ULPA_CHANGELOG} ULPA_CHANGELOG_GZ)
+add_custom_target(ulpa_docs ALL DEPENDS ${ULPA_CHANGELOG_GZ})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${ULPA_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The README and every file it links to, each at its place beside it, so that
+# its links resolve where it is installed: as they are, not compressed, since
+# that is how a Markdown viewer follows them. The licence is the copyright
+# file there. A link added to the README configures again and joins.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+# Square brackets group the items of a CMake list: the link text's are set
+# aside first. Links to other sites (a scheme's colon) and within the page
+# (#) stay out.
+string(REPLACE "[" "<" readme "${readme}")
+string(REPLACE "]" ">" readme "${readme}")
+string(REGEX MATCHALL ">\\([^):#]+[)#]" links "${readme}")
+list(REMOVE_DUPLICATES links)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+foreach(link ${links})
+  string(REGEX REPLACE "^>\\((.*).$" "\\1" target "${link}")
+  if(target STREQUAL "LICENSE")
+    file(CREATE_LINK copyright ${PROJECT_BINARY_DIR}/packaging/LICENSE SYMBOLIC)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    continue()
+  endif()
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${target} OR IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${target})
+    message(FATAL_ERROR "README.md links to ${target}, which is no file of the source tree")
+  endif()
+  get_filename_component(folder ${target} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${target} DESTINATION ${CMAKE_INSTALL_DOCDIR}/${folder})
 endforeach()
-add_custom_target(ulpa_docs ALL DEPENDS ${ULPA_DOCS})
-install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright ${ULPA_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- desktop entry and icon ---------------------------------------------------
 # The icon is drawn by the editor itself: ulpa-sim paints the 16 colours in a

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user's machine and Debian's tools see it: one commit
 # built twice, from two clones at different paths and with a different umask,
-# time zone and locale, gives byte-identical packages, and lintian reports no
-# error and no warning in it.
+# time zone and locale, gives byte-identical packages; every file the README
+# links to is beside it in /usr/share/doc/ulpa; and lintian reports no error
+# and no warning in it.
 # Builds the last commit; changes not committed are not in it.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +38,28 @@ else
     dpkg-deb -x "$deb_a" "$scratch/root-a"
     dpkg-deb -x "$deb_b" "$scratch/root-b"
     diff -r "$scratch/root-a" "$scratch/root-b" >&2 || true
+fi
+
+# Every link of the README to a file resolves where the package puts it.
+dpkg-deb -x "$deb_a" "$scratch/root"
+doc=$scratch/root/usr/share/doc/ulpa
+if [ ! -f "$doc/README.md" ]; then
+    failed=1
+    echo "the package has no README.md in /usr/share/doc/ulpa" >&2
+else
+    links=$(grep -o '\]([^)]*)' "$doc/README.md" | sed 's/^](//; s/)$//; s/#.*//' | grep -v -e '^$' -e ':' | sort -u)
+    if [ -z "$links" ]; then
+        failed=1
+        echo "no links found in the packaged README.md" >&2
+    fi
+    for link in $links; do
+        if [ -f "$doc/$link" ]; then
+            echo "README.md links to $link: in the package"
+        else
+            failed=1
+            echo "README.md links to $link, which the package does not bring to /usr/share/doc/ulpa" >&2
+        fi
+    done
 fi
 
 # Informational tags are shown; errors, warnings and any sign of a program
