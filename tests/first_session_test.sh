@@ -12,15 +12,15 @@
 # Then `./build.sh run` again without a display: nothing to build, and the
 # editor ends as the README says, with the failure report and exit code 255.
 #
-#   tests/first_session_test.sh
+#   first_session_test.sh XWD_PROBE
 #
 # Exit code 77 (skipped) only when the X test tools are not installed.
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=xvfb.sh
 source "$src/tests/xvfb.sh"
-program="./build.sh run"
-skip_without Xvfb xdotool git
+probe=$1 program="./build.sh run"
+skip_without Xvfb xdotool xwd git
 
 if [ -n "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
     echo "first session: follows the last commit; the uncommitted changes are not in it"
@@ -62,9 +62,21 @@ click 115 105
 click 125 115
 click 100 20
 click 305 255
-# Step 3, as the title test types it: the keys a little apart, so that the
-# number comes once the editor asks for it.
-timeout 5 xdotool key --delay 60 s 5 Return || fail "typing S, 5, Enter failed"
+# Step 3. The editor throws away the keys typed before it asks for the
+# size: the number waits until the question covers the colour strip, green
+# since the last pick, at the top left.
+timeout 5 xdotool key s || fail "key s failed"
+asked=
+for _ in $(seq 200); do
+    shot
+    "$probe" "$work/shot.xwd" "$X" "$Y" 400 12 | grep -q '^00AA00 ' || { asked=1; break; }
+    sleep 0.05
+done
+[ -n "$asked" ] || fail "no question for the point size after S"
+sleep 0.2
+timeout 5 xdotool type 5 || fail "typing 5 failed"
+sleep 0.2
+timeout 5 xdotool key Return || fail "key Return failed"
 script+=$'key s\npass\ntype 5\nkey Enter\npass 3\n'
 for _ in $(seq 100); do [ -s "$clone/ulpa.bas" ] && break; sleep 0.1; done
 [ -s "$clone/ulpa.bas" ] || fail "S, 5, Enter wrote no ulpa.bas in the clone"
