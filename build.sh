@@ -122,9 +122,11 @@ build_default() {
     build default -DULPA_WEB_DIR="$web_dir"
 }
 
+# Each page test has a Chromium and a server of its own, on a free port, and
+# spends most of its time waiting for the page: side by side.
 page_test() {
     npm ci --no-audit --no-fund
-    ctest --preset default --no-tests=error -R '^web\.'
+    ctest --preset default --no-tests=error -R '^web\.' -j "$jobs"
 }
 
 # One fuzz target for a bounded time, starting from its committed seed corpus
