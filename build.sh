@@ -115,17 +115,24 @@ build_deb() {
     ls build-deb/ulpa_*.deb
 }
 
+# Work that no stage waits for until the end goes at a lower priority: the
+# stages that others need take the cores first, and it takes what is left.
+niced() {
+    renice -n 10 -p "$BASHPID" >/dev/null
+    "$@"
+}
+
+# The default tree, its tests and benchmarks with it. The page's tests join
+# it in the page stage, once the page is built beside it.
 build_default() {
-    # The page test joins the default build's tests when the page was built.
-    local web_dir=""
-    [ "${STAGE_OK[web build]:-0}" = 1 ] && web_dir="$PWD/build-web/web"
-    build default -DULPA_WEB_DIR="$web_dir"
+    build default -DULPA_WEB_DIR=
 }
 
 # Each page test has a Chromium and a server of its own, on a free port, and
 # spends most of its time waiting for the page: side by side.
 page_test() {
     npm ci --no-audit --no-fund
+    cmake --preset default -DULPA_WEB_DIR="$PWD/build-web/web" >/dev/null
     ctest --preset default --no-tests=error -R '^web\.' -j "$jobs"
 }
 
@@ -177,24 +184,24 @@ case "${1:-}" in
         install_web_tools --all
         check_node
         jobs=$(nproc)
-        # The fuzz targets run for a fixed time each, on a core each, so they
-        # run side by side and alongside every stage after them.
+        stage_alongside "" "web build" build web
+        # The fuzz targets run for a fixed time each, so they run side by side
+        # and alongside every stage after them; on a busy machine they try
+        # fewer inputs in that time rather than hold the others back.
         stage "fuzz build" build fuzz
         for seeds in fuzz/corpus/*/; do
             target=$(basename "$seeds")
-            stage_alongside "fuzz build" "fuzz $target" run_fuzzer "$target"
+            stage_alongside "fuzz build" "fuzz $target" niced run_fuzzer "$target"
         done
-        stage "web build" build web
-        stage "build" build_default
-        stage_after "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
-        stage_after "web build,build" "page" page_test
-        # Two builds from clones of the last commit and lintian, which
-        # spends its time on one core: beside the sanitizer build there is
-        # room for it.
-        stage_alongside "" "package check" tests/package_check.sh
+        # Two builds from clones of the last commit, and lintian.
+        stage_alongside "" "package check" niced tests/package_check.sh
         # The same tests again under AddressSanitizer and
-        # UndefinedBehaviorSanitizer; any report fails them.
-        stage "sanitizer build" build asan
+        # UndefinedBehaviorSanitizer (any report fails them): the build
+        # meanwhile, the tests at the end.
+        stage_alongside "" "sanitizer build" niced build asan
+        stage "build" build_default
+        stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
+        stage_after "web build,build" "page" page_test
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         print_summary
         exit $FAILED
