@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The page's server (hosts/web/serve.py) over real HTTP on 127.0.0.1:
-types, compression when and only when it is taken, a FILE.gz beside a file,
-revalidation, nothing outside the served folder, 400 for what is no path, a
-listen backlog in the hundreds, idle connections closed and large files sent
-without being held in memory.
+types, compression when and only when it is taken, a FILE.gz beside a file
+(and never one from outside the served folder), revalidation, nothing outside
+the served folder, 400 for what is no path, a listen backlog in the hundreds,
+idle and slow requests closed at the limit, and large files sent, compressed
+or not, without being held in memory.
 
     python3 serve_test.py
 """
@@ -19,11 +20,13 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'hosts', 'web', 'serve.py')
 
 PROGRAM = bytes(range(256)) * 64  # 16 KB that compress well
 SCRIPT = b'var x = 1;\n' * 200
+SECRET = b'a secret from outside the folder\n' * 20
 BIG = 256 * 1024 * 1024
 
 
@@ -82,6 +85,18 @@ class Served(unittest.TestCase):
             f.truncate(BIG)
         with open(os.path.join(cls.top.name, 'secret.txt'), 'wb') as f:
             f.write(b'not served')
+        # A compressed copy beside a file that is a link: out of the folder,
+        # and within it.
+        with open(os.path.join(cls.top.name, 'secret.gz'), 'wb') as f:
+            f.write(gzip.compress(SECRET))
+        with open(os.path.join(root, 'sub', 'inner.gz'), 'wb') as f:
+            f.write(gzip.compress(b'// the copy within the folder\n'))
+        for name, target in [('linked.js', os.path.join('..', 'secret.gz')),
+                             ('inner.js', os.path.join('sub', 'inner.gz'))]:
+            with open(os.path.join(root, name), 'wb') as f:
+                f.write(SCRIPT)
+            os.symlink(target, os.path.join(root, name + '.gz'))
+            os.utime(os.path.join(root, name + '.gz'), (later, later))
         cls.addClassCleanup(cls.top.cleanup)
         cls.server, cls.port = start(root)
         cls.addClassCleanup(stop, cls.server)
@@ -134,6 +149,20 @@ class Served(unittest.TestCase):
         self.assertEqual(gzip.decompress(body), b'// the compressed copy\n')
         r, body = self.get('/pre.js')
         self.assertEqual(body, b'// the plain file\n' * 40)
+
+    def test_a_gz_beside_the_file_is_taken_only_from_within_the_folder(self):
+        # path, what the compressed body holds
+        cases = [
+            ('/linked.js', SCRIPT),   # the link leaves the folder: the file itself, compressed
+            ('/inner.js', b'// the copy within the folder\n'),
+        ]
+        for path, expected in cases:
+            with self.subTest(path=path):
+                r, body = self.get(path, **{'Accept-Encoding': 'gzip'})
+                self.assertEqual(r.status, 200)
+                self.assertEqual(r.getheader('Content-Encoding'), 'gzip')
+                self.assertEqual(gzip.decompress(body), expected)
+                self.assertNotIn(b'secret', gzip.decompress(body))
 
     def test_revalidation_answers_304_for_the_same_file(self):
         r, _ = self.get('/ulpa.wasm', **{'Accept-Encoding': 'gzip'})
@@ -197,6 +226,31 @@ class Served(unittest.TestCase):
         answer = raw_request(self.impatient_port, b'GET /small.js HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n')
         self.assertTrue(answer.endswith(b'1;'))
 
+    def test_a_request_that_comes_slowly_is_closed_at_the_limit(self):
+        # A header line every 0.2 s, never idle for long, for 6 s: the server
+        # (its limit 1 s) must end the connection long before the request
+        # would end, and answer nothing.
+        lines = [b'GET /small.js HTTP/1.1\r\n'] + [b'X-Slow-%d: 1\r\n' % i for i in range(30)] + [b'\r\n']
+        answer, closed_at = b'', None
+        with socket.create_connection(('127.0.0.1', self.impatient_port), timeout=10) as s:
+            s.settimeout(0.2)
+            for i, line in enumerate(lines):
+                try:
+                    s.sendall(line)
+                    piece = s.recv(65536)
+                except socket.timeout:
+                    continue
+                except (BrokenPipeError, ConnectionResetError):
+                    closed_at = i
+                    break
+                answer += piece
+                if not piece:
+                    closed_at = i
+                    break
+        self.assertEqual(answer, b'')
+        self.assertIsNotNone(closed_at, 'the server waited for the whole request')
+        self.assertLess(closed_at, len(lines) - 5)
+
     def test_a_large_file_is_sent_without_being_held_in_memory(self):
         c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=60)
         c.request('GET', '/big.bin')
@@ -214,6 +268,94 @@ class Served(unittest.TestCase):
         with open(f'/proc/{self.server.pid}/status') as f:
             peak = int(re.search(r'VmHWM:\s+(\d+) kB', f.read()).group(1)) * 1024
         self.assertLess(peak, BIG // 4)
+
+
+class Memory(unittest.TestCase):
+    """Large and many files that do not compress, sent compressed, each test
+    by a server of its own, whose peak memory is its own."""
+
+    LARGE = 48 * 1024 * 1024
+    SMALL = 1000 * 1000
+    MANY = 24
+
+    @classmethod
+    def setUpClass(cls):
+        cls.top = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.top.cleanup)
+        root = cls.top.name
+        with open(os.path.join(root, 'index.html'), 'wb') as f:
+            f.write(b'<!doctype html><title>t</title>' + b' ' * 400)
+        # A random megabyte over and over: deflate looks back 32 KB only, so
+        # nothing of it compresses.
+        block = os.urandom(1024 * 1024)
+        with open(os.path.join(root, 'large.txt'), 'wb') as f:
+            for _ in range(cls.LARGE // len(block)):
+                f.write(block)
+        # Larger than what is kept compressed, smaller than what shows in memory.
+        with open(os.path.join(root, 'medium.txt'), 'wb') as f:
+            f.write(block * 2)
+        for i in range(cls.MANY):
+            with open(os.path.join(root, f'small{i}.txt'), 'wb') as f:
+                f.write(os.urandom(cls.SMALL))
+
+    def setUp(self):
+        self.server, self.port = start(self.top.name)
+        self.addCleanup(stop, self.server)
+
+    def peak(self):
+        with open(f'/proc/{self.server.pid}/status') as f:
+            return int(re.search(r'VmHWM:\s+(\d+) kB', f.read()).group(1)) * 1024
+
+    def fetch(self, path):
+        """The body's length after gunzip, read and inflated in pieces."""
+        c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=60)
+        c.request('GET', path, headers={'Accept-Encoding': 'gzip'})
+        r = c.getresponse()
+        self.assertEqual(r.status, 200)
+        self.assertEqual(r.getheader('Content-Encoding'), 'gzip')
+        inflate = zlib.decompressobj(31)
+        size = 0
+        while piece := r.read(1 << 20):
+            size += len(inflate.decompress(piece))
+        size += len(inflate.flush())
+        c.close()
+        return size
+
+    def test_compressed_bodies_stay_within_a_bound(self):
+        # Everything a first request brings (the modules, the threads) is
+        # in the figure before.
+        self.fetch('/index.html')
+        before = self.peak()
+        for _ in range(2):
+            self.assertEqual(self.fetch('/large.txt'), self.LARGE)
+        for i in range(self.MANY):
+            self.assertEqual(self.fetch(f'/small{i}.txt'), self.SMALL)
+        grown = self.peak() - before
+        print(f'peak memory {grown / 2**20:.1f} MiB more', file=sys.stderr)
+        # The kept bodies (8 MB at most) and a few pieces in flight; whole
+        # bodies kept would be twice the large file and all the small ones.
+        self.assertLess(grown, 20 * 1024 * 1024, f'{grown} bytes more at the peak')
+
+    def test_a_large_compressed_body_comes_in_pieces(self):
+        c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=60)
+        with open(os.path.join(self.top.name, 'medium.txt'), 'rb') as f:
+            medium = f.read()
+        c.request('GET', '/medium.txt', headers={'Accept-Encoding': 'gzip'})
+        r = c.getresponse()
+        self.assertEqual(r.getheader('Transfer-Encoding'), 'chunked')
+        self.assertIsNone(r.getheader('Content-Length'))
+        self.assertEqual(gzip.decompress(r.read()), medium)
+        # HEAD says the same and sends nothing.
+        c.request('HEAD', '/medium.txt', headers={'Accept-Encoding': 'gzip'})
+        r = c.getresponse()
+        self.assertEqual((r.getheader('Transfer-Encoding'), r.read()), ('chunked', b''))
+        c.close()
+        # HTTP/1.0 has no chunks: the body ends with the connection.
+        answer = raw_request(self.port, b'GET /medium.txt HTTP/1.0\r\nAccept-Encoding: gzip\r\n\r\n')
+        head, _, body = answer.partition(b'\r\n\r\n')
+        self.assertIn(b'Content-Encoding: gzip', head)
+        self.assertNotIn(b'Content-Length', head)
+        self.assertEqual(gzip.decompress(body), medium)
 
 
 if __name__ == '__main__':
