@@ -55,28 +55,16 @@ click() {
     timeout 5 xdotool mouseup 1 || fail "mouseup failed"
     sample "$1" "$2" 0
 }
-# Step 2: red from the bar, three cells; then green, one more.
+# Step 2: green from the bar, a cell; then red, three more.
+click 100 20
+click 305 255
 click 165 20
 click 105 105
 click 115 105
 click 125 115
-click 100 20
-click 305 255
-# Step 3. The editor throws away the keys typed before it asks for the
-# size: the number waits until the question covers the colour strip, green
-# since the last pick, at the top left.
-timeout 5 xdotool key s || fail "key s failed"
-asked=
-for _ in $(seq 200); do
-    shot
-    "$probe" "$work/shot.xwd" "$X" "$Y" 400 12 | grep -q '^00AA00 ' || { asked=1; break; }
-    sleep 0.05
-done
-[ -n "$asked" ] || fail "no question for the point size after S"
-sleep 0.2
-timeout 5 xdotool type 5 || fail "typing 5 failed"
-sleep 0.2
-timeout 5 xdotool key Return || fail "key Return failed"
+# Step 3, the number once the editor asks for it (it throws away the keys
+# typed before), the question over the strip that is red since the pick.
+save_from_red_strip "$probe" "$X" "$Y" 5
 script+=$'key s\npass\ntype 5\nkey Enter\npass 3\n'
 for _ in $(seq 100); do [ -s "$clone/ulpa.bas" ] && break; sleep 0.1; done
 [ -s "$clone/ulpa.bas" ] || fail "S, 5, Enter wrote no ulpa.bas in the clone"
