@@ -197,8 +197,9 @@ case "${1:-}" in
         stage_alongside "" "package check" niced tests/package_check.sh
         # The same tests again under AddressSanitizer and
         # UndefinedBehaviorSanitizer (any report fails them): the build
-        # meanwhile, the tests at the end.
-        stage_alongside "" "sanitizer build" niced build asan
+        # meanwhile, the tests at the end. The build is the longest of all,
+        # so it keeps its priority.
+        stage_alongside "" "sanitizer build" build asan
         stage "build" build_default
         stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
         stage_after "web build,build" "page" page_test
