@@ -202,7 +202,7 @@ case "${1:-}" in
         stage_alongside "" "sanitizer build" build asan
         stage "build" build_default
         stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
-        stage_after "web build,build" "page" page_test
+        stage_alongside "web build,build" "page" page_test
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         print_summary
         exit $FAILED
