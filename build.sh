@@ -122,17 +122,21 @@ niced() {
     "$@"
 }
 
-# The default tree, its tests and benchmarks with it. The page's tests join
-# it in the page stage, once the page is built beside it.
+# The default tree, its tests and benchmarks with it; the page's tests join
+# it once the page is built beside it (page_tests_join), before any test of
+# the tree runs.
 build_default() {
     build default -DULPA_WEB_DIR=
+}
+
+page_tests_join() {
+    cmake --preset default -DULPA_WEB_DIR="$PWD/build-web/web" >/dev/null
 }
 
 # Each page test has a Chromium and a server of its own, on a free port, and
 # spends most of its time waiting for the page: side by side.
 page_test() {
     npm ci --no-audit --no-fund
-    cmake --preset default -DULPA_WEB_DIR="$PWD/build-web/web" >/dev/null
     ctest --preset default --no-tests=error -R '^web\.' -j "$jobs"
 }
 
@@ -201,8 +205,9 @@ case "${1:-}" in
         # so it keeps its priority.
         stage_alongside "" "sanitizer build" build asan
         stage "build" build_default
+        stage_after "web build,build" "page tests join the build" page_tests_join
         stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
-        stage_alongside "web build,build" "page" page_test
+        stage_alongside "page tests join the build" "page" page_test
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         print_summary
         exit $FAILED
