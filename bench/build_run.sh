@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What `./build.sh run` adds to the start of the editor on a tree that is
-# built already: the package query, the check that nothing needs building,
-# the script itself. Under an X server of its own (Xvfb), taking turns, each
+# built already: the script itself and ninja's check that nothing needs
+# building. Under an X server of its own (Xvfb), taking turns, each
 # start is timed from exec to the window's first frame that is not all
 # black, `./build.sh run` beside `build/ulpa` started straight (the floor);
 # the medians, their ratio and its goal (1.5x).
