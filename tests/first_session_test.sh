@@ -66,9 +66,10 @@ click 125 115
 # typed before), the question over the strip that is red since the pick.
 save_from_red_strip "$probe" "$X" "$Y" 5
 script+=$'key s\npass\ntype 5\nkey Enter\npass 3\n'
-for _ in $(seq 100); do [ -s "$clone/ulpa.bas" ] && break; sleep 0.1; done
-[ -s "$clone/ulpa.bas" ] || fail "S, 5, Enter wrote no ulpa.bas in the clone"
+# The file is in place a moment before the line that says so.
+for _ in $(seq 100); do grep -q '^ulpa: saved ' "$work/stderr" && break; sleep 0.1; done
 grep -q '^ulpa: saved ' "$work/stderr" || fail "no word of the save on standard error"
+[ -s "$clone/ulpa.bas" ] || fail "S, 5, Enter wrote no ulpa.bas in the clone"
 # Step 4.
 timeout 5 xdotool key Escape || fail "key Escape failed"
 expect_exit 0
