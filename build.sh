@@ -208,11 +208,12 @@ case "${1:-}" in
         stage_after "web build,build" "page tests join the build" page_tests_join
         stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
         stage_alongside "page tests join the build" "page" page_test
-        # After the unit tests, not beside them: a few tests set a kernel
-        # setting for the whole machine (fs.protected_regular and the like)
-        # while they run, and the same test in both runs would change it
-        # under the other.
-        stage_after "tests,sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
+        # After the unit tests, passed or not, not beside them: a few tests
+        # set a kernel setting for the whole machine (fs.protected_regular
+        # and the like) while they run, and the same test in both runs would
+        # change it under the other.
+        join_stage "tests"
+        stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         print_summary
         exit $FAILED
         ;;
