@@ -122,6 +122,15 @@ niced() {
     "$@"
 }
 
+# unniced NAME: once the builds that other stages wait for are done, a stage
+# alongside that runs at the lower priority takes its share again, so that
+# another user's work on the machine does not keep it to the end. Only root
+# may raise a priority; anyone else's stays as it was.
+unniced() {
+    local group=${STAGE_PID[$1]:-}
+    [ -z "$group" ] || renice -n 0 -g "$group" >/dev/null 2>&1 || true
+}
+
 # The default tree, its tests and benchmarks with it; the page's tests join
 # it once the page is built beside it (page_tests_join), before any test of
 # the tree runs.
@@ -205,6 +214,7 @@ case "${1:-}" in
         # so it keeps its priority.
         stage_alongside "" "sanitizer build" build asan
         stage "build" build_default
+        unniced "package check"
         stage_after "web build,build" "page tests join the build" page_tests_join
         stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
         stage_alongside "page tests join the build" "page" page_test
