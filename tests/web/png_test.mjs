@@ -11,7 +11,7 @@
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { crc32, deflateSync } from 'node:zlib';
+import { deflateSync } from 'node:zlib';
 import { checks } from './checks.mjs';
 import { clickScreen, screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
 
@@ -35,6 +35,19 @@ function pictureProgram(sizeText, colour) {
   for (let r = 0; r < 44; r++)
     lines.push('DATA ' + Array.from({ length: 64 }, (_, c) => String(colour(c, r)).padStart(2, '0')).join(','));
   return Buffer.from(lines.map((l) => l + '\r\n').join(''), 'latin1');
+}
+
+// A chunk's CRC-32, as PNG has it: node:zlib has crc32 only from Node.js
+// 20.15, and the page test runs on Debian 12's 18.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
 }
 
 // An 8-bit RGB PNG of `width` x `height` pixels, `rgb(x, y)` each.
