@@ -242,7 +242,10 @@ TEST(ReplayFolder, ReadsOutsideTheFolderAreRefusedAndLeakNothing) {
         EXPECT_EQ(run.exit_code, 2) << name;
         EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 1: " + name + ": line 2, column 1: expected \"pistekoko =\"\n");
         if (!flags.empty()) {
-            run = run_sim_binary(flags + "script.txt", "open /proc/self/environ\nkey Esc\npass\n");
+            // The refusal names where the environment first differs from a
+            // picture program: an environment of one known variable, since
+            // the caller's may begin with an S (a bare `env -i` root's does).
+            run = run_sim_binary(flags + "script.txt", "open /proc/self/environ\nkey Esc\npass\n", "env -i HOME=/ ");
             EXPECT_EQ(run.err, "ulpa-sim: script.txt: line 1: /proc/self/environ: line 1, column 1: expected \"SCREEN 12\"\n");
         }
     }
