@@ -122,10 +122,10 @@ niced() {
     "$@"
 }
 
-# unniced NAME: once the builds that other stages wait for are done, a stage
-# alongside that runs at the lower priority takes its share again, so that
-# another user's work on the machine does not keep it to the end. Only root
-# may raise a priority; anyone else's stays as it was.
+# unniced NAME: once the builds and the tests that want the cores first are
+# done, a stage alongside that runs at the lower priority takes its share
+# again, so that another user's work on the machine does not keep it to the
+# end. Only root may raise a priority; anyone else's stays as it was.
 unniced() {
     local group=${STAGE_PID[$1]:-}
     [ -z "$group" ] || renice -n 0 -g "$group" >/dev/null 2>&1 || true
@@ -214,15 +214,17 @@ case "${1:-}" in
         # so it keeps its priority.
         stage_alongside "" "sanitizer build" build asan
         stage "build" build_default
-        unniced "package check"
         stage_after "web build,build" "page tests join the build" page_tests_join
-        stage_alongside "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
+        # The unit tests with nothing beside them but the builds and what
+        # runs at the lower priority: the window's tests answer an X server
+        # in time. Then the page tests beside the sanitizer tests, which
+        # never run at once with the unit tests, since a few tests set a
+        # kernel setting for the whole machine (fs.protected_regular and the
+        # like) while they run, and the same test in both would change it
+        # under the other.
+        stage_after "build" "tests" ctest --preset default -j "$jobs" -E '^web\.'
+        unniced "package check"
         stage_alongside "page tests join the build" "page" page_test
-        # After the unit tests, passed or not, not beside them: a few tests
-        # set a kernel setting for the whole machine (fs.protected_regular
-        # and the like) while they run, and the same test in both runs would
-        # change it under the other.
-        join_stage "tests"
         stage_after "sanitizer build" "sanitizer tests" ctest --preset asan -j "$jobs"
         print_summary
         exit $FAILED
