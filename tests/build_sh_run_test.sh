@@ -39,6 +39,11 @@ stand_in ninja '
 mkdir -p "$TREE/build"
 cp "$EDITOR_STAND_IN" "$TREE/build/ulpa"'
 stand_in ulpa ''
+# Not as root, build.sh installs through sudo: the stand-in passes the
+# command on unnoted, so that the calls are the same for everyone, and the
+# real sudo (which would run the real apt-get) is never reached.
+printf '#!/bin/bash\nexec "$@"\n' >"$fake/sudo"
+chmod +x "$fake/sudo"
 
 failures=0
 fail() {
