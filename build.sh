@@ -52,6 +52,10 @@ install_missing() {
 # The web page: emscripten to build it; Chromium and playwright-core (npm, see
 # package.json) for its test.
 WEB_PACKAGES=(emscripten chromium nodejs)
+# What `web` needs to build the page and serve it: the font and the build
+# tools the page's build shares with the programs', emscripten, and Python
+# for the server; the browser only comes with the tests.
+WEB_BUILD_PACKAGES=(cmake ninja-build g++ unifont emscripten python3)
 
 # The web tools, and PACKAGES too when asked (--all), in one install.
 install_web_tools() {
@@ -234,8 +238,7 @@ case "${1:-}" in
         build_deb
         ;;
     web)
-        install_missing
-        install_web_tools
+        install_missing "${WEB_BUILD_PACKAGES[@]}"
         build web
         echo "Serving the page, compressed, on this address (Ctrl+C stops):"
         exec python3 hosts/web/serve.py build-web/web "${PORT:-8000}"

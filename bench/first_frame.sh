@@ -24,12 +24,18 @@ now() { date +%s%N; }
 # start_to_frame NAME TITLE COMMAND...: one start, its figure appended to times_NAME.
 declare -A times
 start_to_frame() {
-    local name=$1 title=$2 t0 t1
+    local name=$1 title=$2 t0 t1 probe_pid
     shift 2
+    # The probe is watching before the start: its own start (a connection to
+    # the X server, some 25 ms) would otherwise hide as much of the program's.
+    "$probe" "$title" 10 >"$work/frame" &
+    probe_pid=$!
+    sleep 0.2
     t0=$(now)
     (cd "$work" && SDL_AUDIODRIVER=dummy exec timeout 30 "$@" >/dev/null 2>"$work/stderr") &
     app_pid=$!
-    t1=$("$probe" "$title" 10) || { echo "no frame from $name" >&2; cat "$work/stderr" >&2; exit 1; }
+    wait "$probe_pid" || { echo "no frame from $name" >&2; cat "$work/stderr" >&2; exit 1; }
+    t1=$(cat "$work/frame")
     times[$name]+="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.1f", (b - a) / 1e6 }') "
     kill -TERM "$app_pid"
     wait "$app_pid"

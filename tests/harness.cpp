@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <png.h>
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -288,7 +290,34 @@ OtherUserAtWork::~OtherUserAtWork() {
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
 }
 
+namespace {
+
+// One lock on a name every checkout shares, taken by the first Sysctl of
+// the process and given back by its last.
+int sysctl_lock_fd = -1;
+int sysctl_holders = 0;
+
+void hold_sysctl_lock() {
+    if (sysctl_holders++ > 0) return;
+    sysctl_lock_fd = ::open("/tmp/ulpa-tests-sysctl.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (sysctl_lock_fd < 0) return;  // no lock to share: go on alone
+    while (::flock(sysctl_lock_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void give_back_sysctl_lock() {
+    if (--sysctl_holders > 0 || sysctl_lock_fd < 0) return;
+    ::close(sysctl_lock_fd);
+    sysctl_lock_fd = -1;
+}
+
+}  // namespace
+
 Sysctl::Sysctl(const char* path, const char* value) : path_(path) {
+    // Only a setting this process may change needs the lock.
+    if (::access(path_, W_OK) != 0) return;
+    hold_sysctl_lock();
+    held_ = true;
     std::ifstream in(path_);
     if (!(in >> old_)) return;
     std::ofstream out(path_);
@@ -296,9 +325,11 @@ Sysctl::Sysctl(const char* path, const char* value) : path_(path) {
 }
 
 Sysctl::~Sysctl() {
-    if (!set_) return;
-    std::ofstream out(path_);
-    out << old_ << "\n";
+    if (set_) {
+        std::ofstream out(path_);
+        out << old_ << "\n";
+    }
+    if (held_) give_back_sysctl_lock();
 }
 
 int save(const std::string& name, std::string_view bytes) {

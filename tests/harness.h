@@ -119,7 +119,11 @@ private:
     std::string answer_;
 };
 
-// A kernel setting for the length of one test, put back afterwards.
+// A kernel setting for the length of one test, put back afterwards. The
+// setting is the whole machine's, so a test run beside this one (the
+// sanitizer build's, another checkout's) would see it, or put back its own
+// value under this one's feet: while any Sysctl lives in this process, no
+// other process's Sysctl does.
 class Sysctl {
 public:
     Sysctl(const char* path, const char* value);
@@ -132,6 +136,7 @@ private:
     const char* path_;
     std::string old_;
     bool set_ = false;
+    bool held_ = false;
 };
 
 // One whole save through the POSIX file service: 0, or the DOS error of the

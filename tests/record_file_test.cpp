@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +40,10 @@ TEST(RecordFile, WhatTheRecordingMayNotReplaceIsRefusedBeforeAnyWindow) {
     };
     const std::string overwrite = "would overwrite the picture ";
     const std::string cannot = "ulpa: cannot write the recording ";
+    // Root gets past the file's mode to the recorder's own rule; anyone else
+    // is stopped by the kernel first.
+    const std::string read_only =
+        ::geteuid() == 0 ? "read-only (its owner may not write it), even for root" : std::strerror(EACCES);
     const Case cases[] = {
         {"the ulpa.bas a plain run saves", "", "--record ulpa.bas", 2,
          "ulpa: --record ulpa.bas " + overwrite + "ulpa.bas\n"},
@@ -50,7 +56,7 @@ TEST(RecordFile, WhatTheRecordingMayNotReplaceIsRefusedBeforeAnyWindow) {
         {"a link to ulpa.bas", "ln -s ulpa.bas link.txt", "--record link.txt", 2,
          "ulpa: --record link.txt " + overwrite + "ulpa.bas\n"},
         {"a read-only file, for root too", "echo kept >ro.txt; chmod 444 ro.txt", "--record ro.txt", 1,
-         cannot + "ro.txt: read-only (its owner may not write it), even for root\n"},
+         cannot + "ro.txt: " + read_only + "\n"},
         {"a FIFO nobody reads", "mkfifo fifo", "--record fifo", 1, cannot + "fifo: not a regular file\n"},
         {"a FIFO someone reads", "mkfifo fifo; exec 3<>fifo", "--record fifo", 1, cannot + "fifo: not a regular file\n"},
         {"a device", "", "--record /dev/full", 1, cannot + "/dev/full: not a regular file\n"},
