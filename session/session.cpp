@@ -70,7 +70,13 @@ void Session::begin(std::string_view file, bool is_new, Place place, std::string
     opening_.clear();
     saved_at_[0] = '\0';
     notice_[0] = '\0';
+    found_at_[0] = '\0';
     marked_ = false;
+    update_title();
+}
+
+void Session::found_recovery(std::string_view when) {
+    Line(found_at_) << when;
     update_title();
 }
 
@@ -91,6 +97,7 @@ void Session::update_title() {
         const picture::FitWords words(size);
         if (words.fit() != picture::Fit::Whole) title << ": " << words.outcome();
     }
+    if (found_at_[0]) title << " \u2014 recovery from " << found_at_.data();
     title << " \u2014 " << program_;
 }
 
@@ -121,6 +128,7 @@ Session::Seen Session::look() {
     // A stroke is being painted while each pass paints: the button rule
     // paints on every pass the left button is held on the canvas.
     const bool painting = record_.paints() != paints_seen_;
+    painting_ = painting;
     paints_seen_ = record_.paints();
     // The editor's start puts its picture in the record: no stroke, even when
     // the picture differs from its file from the start (one from an image).
@@ -143,19 +151,30 @@ Session::Seen Session::look() {
         marked_ = differs;
         seen.title = true;
     }
+    const bool settling = unsettled_ && !painting;
+    // The recovery found at the start goes with the first change the keeper
+    // keeps in its place, or with a save, which makes it stale.
+    if (found_at_[0] && (saved || (settling && differs))) {
+        found_at_[0] = '\0';
+        seen.title = true;
+    }
     if (seen.title) update_title();
     // The keeper sees the session as the host is about to show it.
     if (saved && keeper_) keeper_->saved(*this);
-    if (unsettled_ && !painting) {
+    if (settling) {
         unsettled_ = false;
         if (differs && keeper_) keeper_->settled(*this);
     }
+    if (!painting && keeper_) keeper_->waiting(*this);
     return seen;
 }
 
 Session::Seen Session::end() {
-    const Seen seen = look();
-    if (keeper_) keeper_->ending(*this);
+    Seen seen = look();
+    if (keeper_) {
+        keeper_->ending(*this);
+        seen.kept = keeper_->notice()[0] != '\0';
+    }
     return seen;
 }
 

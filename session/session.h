@@ -35,6 +35,13 @@ public:
     // The program ends, with the picture as the record holds it (which may
     // or may not differ from its file).
     virtual void ending(const Session& session) = 0;
+    // No stroke is being painted, and the host looks or is about to sleep:
+    // the moment for what the keeper put off. Called often; cheap unless it
+    // has something to do.
+    virtual void waiting(const Session& session) { static_cast<void>(session); }
+    // What the keeper has to tell the user as the program ends (empty for
+    // nothing), in words for the terminal after the program's name.
+    virtual const char* notice() const { return ""; }
 };
 
 // Where the saves go: files in a folder, named in notices by their full
@@ -68,6 +75,7 @@ public:
     struct Seen {
         bool title = false;  // the title has changed
         bool saved = false;  // a save has written the file: show saved_notice()
+        bool kept = false;   // at the end: the keeper has something to say, keeper_notice()
     };
     // At each mouse sample the program asks for, before it is given: reads
     // the record as the editor left it after its last pass.
@@ -75,6 +83,17 @@ public:
     // The program is ending (the host's display closes): a last look, then
     // the keeper is told.
     Seen end();
+    // The host is about to sleep until the next event: the keeper may do
+    // what it put off, unless a stroke is being painted.
+    void idle() {
+        if (keeper_ && !painting_) keeper_->waiting(*this);
+    }
+    // A picture of this file was left unsaved at `when` ("14:02") and is
+    // kept: the title says so until this session keeps its own changes or
+    // saves. Call after edit().
+    void found_recovery(std::string_view when);
+    // What the keeper said at the end, for after "ulpa: ".
+    const char* keeper_notice() const { return keeper_ ? keeper_->notice() : ""; }
 
     bool editing() const { return editing_; }
     // The picture differs from its file: the start picture until the first
@@ -135,7 +154,10 @@ private:
     // The record's counters at the last look.
     std::uint64_t starts_seen_, changes_seen_, paints_seen_, exports_seen_;
     bool unsettled_ = false;  // cells changed since the keeper was last told
+    bool painting_ = false;   // the last look found a stroke being painted
     bool marked_ = false;     // the title carries the mark
+
+    std::array<char, 32> found_at_{};  // when the recovery found at the start was kept; empty: none
 
     std::array<char, 16> saved_at_{};
     std::array<char, 1024> title_{};
