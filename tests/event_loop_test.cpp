@@ -17,6 +17,7 @@
 #include "runtime/program.h"
 #include "runtime/interrupt.h"
 #include "runtime/screen.h"
+#include "session/recovery.h"
 #include "session/session.h"
 #include "tests/harness.h"
 
@@ -360,10 +361,27 @@ private:
     long samples_ = 0;
 };
 
+// A recovery's store that takes the picture into room of its own, as the
+// host's storage would hand it on: what the keeper does costs no allocation.
+class CountingStore : public session::RecoveryStore {
+public:
+    bool keep(std::string_view program, std::string&) override {
+        ++keeps;
+        bytes = program.size();
+        return true;
+    }
+    void drop() override { ++drops; }
+    long keeps = 0, drops = 0;
+    std::size_t bytes = 0;
+};
+
 TEST(EventLoop, TheSessionAllocatesNothingAfterItsStart) {
     auto run = [](int rounds) {
         session::Session session("ulpa", editor::record);
         session.edit("cat.bas", true);
+        CountingStore store;
+        session::Recovery recovery(store, "ulpa --recover cat.bas brings it back");
+        session.keep_with(&recovery);
         SavingHost host(rounds, session);
         machine::Machine pc(host);
         editor::Start start;
@@ -373,6 +391,10 @@ TEST(EventLoop, TheSessionAllocatesNothingAfterItsStart) {
         EXPECT_GT(host.saves, rounds / 2);
         EXPECT_EQ(host.saves, host.exports);
         EXPECT_NE(std::string(session.saved_notice()), "");
+        // Strokes kept between the saves, each save dropping what was kept.
+        EXPECT_GT(store.keeps, rounds / 2);
+        EXPECT_GT(store.drops, rounds / 2);
+        EXPECT_GT(store.bytes, 8000u);
         return allocations.load() - before;
     };
     EXPECT_EQ(run(10), run(1000));
