@@ -1,0 +1,298 @@
+// Recoveries on the disk: where they go, what they are named, how they are
+// written (owner-only, in a private folder, never through a link) and read
+// back, and every recovery that is refused and left as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "hosts/recovery_files.h"
+#include "picture/writer.h"
+#include "tests/harness.h"
+
+namespace ulpa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture with one red cell, as a recovery holds it.
+picture::Canvas red_cell() {
+    picture::Canvas cells{};
+    cells[6][10] = 4;
+    return cells;
+}
+
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+// Sets an environment variable for the life of the object.
+class Env {
+public:
+    Env(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) was_ = was;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~Env() {
+        if (was_)
+            ::setenv(name_, was_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+TEST(RecoveryFolder, IsTheStateFolderOfTheBaseDirectoryRules) {
+    struct Case {
+        const char* state;
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/var/state", "/home/me", "/var/state/ulpa"},
+        {"/var/state/", "/home/me", "/var/state/ulpa"},
+        // Not absolute: passed over, as the rules say.
+        {"state", "/home/me", "/home/me/.local/state/ulpa"},
+        {"", "/home/me", "/home/me/.local/state/ulpa"},
+        {nullptr, "/home/me", "/home/me/.local/state/ulpa"},
+    };
+    for (const Case& c : cases) {
+        Env state("XDG_STATE_HOME", c.state), home("HOME", c.home);
+        EXPECT_EQ(hosts::recovery_folder(), c.folder) << (c.state ? c.state : "(unset)");
+    }
+}
+
+// Two pictures of one name in two folders never share a recovery; one file
+// named two ways (a relative path, a path through a link) has one.
+TEST(RecoveryNames, OnePictureOneNameWhateverItIsCalled) {
+    TempDir dir;
+    fs::create_directories("a");
+    fs::create_directories("b");
+    fs::create_directory_symlink("a", "to-a");
+    const std::string a = hosts::recovery_key("a/cat.bas"), b = hosts::recovery_key("b/cat.bas");
+    EXPECT_EQ(a, (dir.path() / "a/cat.bas").string());
+    EXPECT_NE(hosts::recovery_name(a), hosts::recovery_name(b));
+    EXPECT_EQ(hosts::recovery_key("to-a/cat.bas"), a);
+    EXPECT_EQ(hosts::recovery_key("b/../a/./cat.bas"), a);
+    EXPECT_EQ(hosts::recovery_key(a), a);
+    const std::string name = hosts::recovery_name(a);
+    EXPECT_TRUE(name.starts_with("cat.bas.") && name.ends_with(".bas") && name.size() == 8 + 16 + 4) << name;
+    // A last part too long for a name of its own is cut, the hash kept.
+    const std::string long_key = "/x/" + std::string(300, 'n');
+    EXPECT_LE(hosts::recovery_name(long_key).size(), 255u - 30u);
+}
+
+// Written owner-only into a folder made owner-only, with its key file; read
+// back whole; dropped with its key.
+TEST(RecoveryStore, KeepsAPrivateCopyAndDropsIt) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "state/ulpa").string();
+    const std::string key = hosts::recovery_key("cat.bas");
+    hosts::RecoveryFiles store(folder, key);
+    const std::string program = picture::picture_program(red_cell(), 10);
+    std::string why;
+    ASSERT_TRUE(store.keep(program, why)) << why;
+    EXPECT_EQ(mode_of(dir.path() / "state"), 0700u);
+    EXPECT_EQ(mode_of(folder), 0700u);
+    EXPECT_EQ(mode_of(store.path()), 0600u);
+    EXPECT_EQ(read_file(store.path()), program);
+    const std::string key_file = store.path().substr(0, store.path().size() - 4) + ".path";
+    EXPECT_EQ(read_file(key_file), key);
+    EXPECT_EQ(mode_of(key_file), 0600u);
+    // Nothing else is left in the folder: no temporary names.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+
+    hosts::Recovered back;
+    ASSERT_EQ(hosts::read_recovery(folder, key, back, why), hosts::Found::Read) << why;
+    EXPECT_EQ(back.program.colours, red_cell());
+    EXPECT_EQ(back.key, key);
+    EXPECT_EQ(back.path, store.path());
+
+    store.drop();
+    EXPECT_FALSE(fs::exists(store.path()));
+    EXPECT_FALSE(fs::exists(key_file));
+    EXPECT_EQ(hosts::read_recovery(folder, key, back, why), hosts::Found::None);
+}
+
+// A link where the recovery goes is not followed: the write is refused and
+// what it leads to keeps its bytes.
+TEST(RecoveryStore, NeverWritesThroughALink) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "ulpa").string();
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    const std::string key = hosts::recovery_key("cat.bas");
+    put_file("elsewhere.txt", "mine");
+    fs::create_symlink(dir.path() / "elsewhere.txt", folder + "/" + hosts::recovery_name(key));
+    hosts::RecoveryFiles store(folder, key);
+    std::string why;
+    EXPECT_FALSE(store.keep(picture::picture_program(red_cell(), 10), why));
+    EXPECT_NE(why.find(hosts::recovery_name(key)), std::string::npos) << why;
+    EXPECT_EQ(read_file("elsewhere.txt"), "mine");
+}
+
+// A folder that others can write to holds nothing of the user's: nothing
+// is written there.
+TEST(RecoveryStore, RefusesAFolderOthersCanWrite) {
+    TempDir dir;
+    fs::create_directory("ulpa");
+    fs::permissions("ulpa", fs::perms::owner_all | fs::perms::group_all, fs::perm_options::replace);
+    hosts::RecoveryFiles store((dir.path() / "ulpa").string(), hosts::recovery_key("cat.bas"));
+    std::string why;
+    EXPECT_FALSE(store.keep(picture::picture_program(red_cell(), 10), why));
+    EXPECT_NE(why.find("others can write"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_empty("ulpa"));
+}
+
+struct RefusedCase {
+    const char* name;
+    // Makes the fixture from a good recovery in `folder` at `path`.
+    void (*make)(const fs::path& folder, const fs::path& path);
+    const char* why;  // in the refusal
+    bool needs_root = false;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveryRefusal : public testing::TestWithParam<RefusedCase> {};
+
+// What the fixture leaves at the path: its kind and bytes, or a link's target.
+std::string what_is_at(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(p).string();
+    if (!S_ISREG(st.st_mode)) return "mode " + std::to_string(st.st_mode);
+    return std::to_string(st.st_uid) + " " + std::to_string(st.st_mode & 07777) + " " + read_file(p);
+}
+
+TEST_P(RecoveryRefusal, LeavesItAsItWas) {
+    const RefusedCase& c = GetParam();
+    if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    TempDir dir;
+    const fs::path folder = dir.path() / "ulpa";
+    const std::string key = hosts::recovery_key("cat.bas");
+    hosts::RecoveryFiles store(folder.string(), key);
+    std::string why;
+    ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+    const fs::path path = store.path();
+    c.make(folder, path);
+    const std::string before = what_is_at(path), folder_mode = std::to_string(mode_of(folder));
+
+    hosts::Recovered back;
+    EXPECT_EQ(hosts::read_recovery(folder.string(), key, back, why), hosts::Found::Refused);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_EQ(what_is_at(path), before);
+    EXPECT_EQ(std::to_string(mode_of(folder)), folder_mode);
+    // Nor does it count as a picture left unsaved.
+    const std::string name = c.name;
+    if (name != "ADamagedOne" && name != "AnotherPicturesKey" && name != "ATruncatedOne") {
+        EXPECT_FALSE(hosts::newer_recovery(folder.string(), key, "cat.bas"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recoveries, RecoveryRefusal,
+    testing::Values(
+        RefusedCase{"ALink",
+                    [](const fs::path&, const fs::path& path) {
+                        fs::rename(path, "good.bas");
+                        fs::create_symlink(fs::current_path() / "good.bas", path);
+                    },
+                    "a link"},
+        RefusedCase{"AnotherUsers",
+                    [](const fs::path&, const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); },
+                    "another user's file", true},
+        RefusedCase{"ATruncatedOne",
+                    [](const fs::path&, const fs::path& path) { fs::resize_file(path, fs::file_size(path) / 2); },
+                    "damaged"},
+        RefusedCase{"ADamagedOne",
+                    [](const fs::path&, const fs::path& path) {
+                        std::string text = read_file(path);
+                        text[text.size() - 5] = 'x';
+                        put_file(path, text);
+                    },
+                    "damaged, not a whole picture program: line 53"},
+        RefusedCase{"NotARegularFile",
+                    [](const fs::path&, const fs::path& path) {
+                        fs::remove(path);
+                        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                    },
+                    "not a regular file"},
+        RefusedCase{"InAFolderOthersCanWrite",
+                    [](const fs::path& folder, const fs::path&) {
+                        fs::permissions(folder, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec,
+                                        fs::perm_options::replace);
+                    },
+                    "others can write"},
+        RefusedCase{"InAnotherUsersFolder",
+                    [](const fs::path& folder, const fs::path&) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); },
+                    "another user's", true},
+        // The rare other picture whose path has the same hash.
+        RefusedCase{"AnotherPicturesKey",
+                    [](const fs::path&, const fs::path& path) {
+                        const std::string p = path.string();
+                        put_file(p.substr(0, p.size() - 4) + ".path", "/elsewhere/cat.bas");
+                    },
+                    "the recovery of /elsewhere/cat.bas"}),
+    [](const testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.name); });
+
+// A recovery counts as left unsaved while it is newer than its file.
+TEST(NewerRecovery, OnlyWhileNewerThanTheFile) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "ulpa").string();
+    const std::string key = hosts::recovery_key("cat.bas");
+    hosts::RecoveryFiles store(folder, key);
+    std::string why;
+    EXPECT_FALSE(hosts::newer_recovery(folder, key, "cat.bas"));  // none at all
+    ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+    EXPECT_TRUE(hosts::newer_recovery(folder, key, "cat.bas"));  // the file is not there
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    put_file("cat.bas", picture::picture_program(picture::Canvas{}, 10));
+    EXPECT_FALSE(hosts::newer_recovery(folder, key, "cat.bas"));  // saved since, by someone
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 5), why)) << why;
+    EXPECT_TRUE(hosts::newer_recovery(folder, key, "cat.bas"));
+}
+
+// The list: newest first, each with the picture it belongs to, and the ones
+// that cannot be recovered with the reason.
+TEST(RecoveryList, NewestFirstWithTheirPicturesAndRefusals) {
+    TempDir dir;
+    const std::string folder = (dir.path() / "ulpa").string();
+    std::vector<hosts::Listed> listed;
+    std::string why;
+    ASSERT_TRUE(hosts::list_recoveries(folder, listed, why)) << why;  // no folder: none
+    EXPECT_TRUE(listed.empty());
+    fs::create_directories("one");
+    fs::create_directories("two");
+    std::vector<std::string> keys;
+    for (const char* file : {"one/cat.bas", "two/cat.bas", "two/dog.bas"}) {
+        keys.push_back(hosts::recovery_key(file));
+        hosts::RecoveryFiles store(folder, keys.back());
+        ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    fs::resize_file(folder + "/" + hosts::recovery_name(keys[1]), 100);
+    ASSERT_TRUE(hosts::list_recoveries(folder, listed, why)) << why;
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].recovery.key, keys[1]);  // the truncation made it the newest
+    EXPECT_NE(listed[0].refusal.find("damaged"), std::string::npos) << listed[0].refusal;
+    EXPECT_EQ(listed[1].recovery.key, keys[2]);
+    EXPECT_EQ(listed[1].refusal, "");
+    EXPECT_EQ(listed[2].recovery.key, keys[0]);
+    EXPECT_EQ(listed[2].recovery.program.colours, red_cell());
+}
+
+}  // namespace
+}  // namespace ulpa::test
