@@ -1,8 +1,10 @@
 # Sourced by the scripts that drive a real window: an X server of their own.
 #
-# Sourcing it makes a scratch directory, $work. At exit the program under
-# test ($app_pid, when the script has set it) and the X server are stopped
-# and the directory is removed.
+# Sourcing it makes a scratch directory, $work, and makes $work/state the
+# user's state folder ($XDG_STATE_HOME), where the editor keeps its
+# recoveries: the programs under test leave nothing in the real one. At exit
+# the program under test ($app_pid, when the script has set it) and the X
+# server are stopped and the directory is removed.
 #
 # start_xvfb WORKDIR [WxH] starts Xvfb on a free display with a white root
 # window (so that black on the screen is the program's, not the server's), a
@@ -109,6 +111,7 @@ fail() {
 }
 
 work=$(mktemp -d)
+export XDG_STATE_HOME=$work/state
 xvfb_pid=
 app_pid=
 cleanup_session() {
