@@ -9,6 +9,7 @@
 
 #include "machine/cp437.h"
 #include "machine/host.h"
+#include "hosts/end_signals.h"
 #include "hosts/script_text.h"
 #include "hosts/seam.h"
 #include "hosts/sdl/x11_errors.h"
@@ -259,6 +260,21 @@ void SdlHost::update_title() {
 void SdlHost::show(const session::Session::Seen& seen) {
     if (seen.title) update_title();
     if (seen.saved) std::fprintf(stderr, "%s: %s\n", name_.c_str(), session_->saved_notice());
+    if (seen.kept) {
+        // On a line of its own, also after a prompt that waits for its answer.
+        if (!console_at_line_start_) std::fputc('\n', stderr);
+        console_at_line_start_ = true;
+        std::fprintf(stderr, "%s: %s\n", name_.c_str(), session_->keeper_notice());
+    }
+}
+
+bool SdlHost::quitting() const { return quit_ || ending_signal() != 0; }
+
+void SdlHost::rest(int ms) {
+    // Nothing is left to show: the session may do what it put off, before
+    // the sleep that may be long.
+    if (session_) session_->idle();
+    wait(ms);
 }
 
 void SdlHost::offer_grid(bool shown) {
@@ -424,7 +440,7 @@ void SdlHost::input(Machine& pc, Need need) {
 void SdlHost::input_mouse(Machine& pc) {
     pump();
     for (;;) {
-        if (quit_) throw HostQuit{};
+        if (quitting()) throw HostQuit{};
         throw_if_the_window_is_destroyed();
         MouseState sample;
         const InputQueue::Taken taken = queue_.take(pc, sample);
@@ -440,10 +456,10 @@ void SdlHost::input_mouse(Machine& pc) {
         if (Recorder* recorder = queue_.recorder()) recorder->flush();
         const int idle = tone_playing_ ? kToneWaitMs : kIdleWaitMs;
         if (!stale(video(pc))) {
-            wait(idle);
+            rest(idle);
         } else if (frame_due()) {
             present(pc);
-            wait(idle);
+            rest(idle);
         } else {
             wait(static_cast<int>(frame_ms_ - (SDL_GetTicks64() - *last_present_ms_)));
         }
@@ -456,10 +472,10 @@ void SdlHost::input_key(Machine& pc) {
     for (;;) {
         if (stale(video(pc)) && !input_waiting(true)) present(pc);
         if (keys_waiting(pc)) return;
-        if (quit_) throw HostQuit{};
+        if (quitting()) throw HostQuit{};
         throw_if_the_window_is_destroyed();
         if (Recorder* recorder = queue_.recorder()) recorder->flush();
-        wait(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
+        rest(tone_playing_ ? kToneWaitMs : kIdleWaitMs);
         queue_.collapse(pc);
     }
 }

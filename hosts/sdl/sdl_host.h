@@ -85,6 +85,10 @@ private:
     bool input_waiting(bool keys_only) const;
     // Waits at most `ms` for an event and handles it with any that follow.
     void wait(int ms);
+    // The same when the host has nothing to do until an event comes.
+    void rest(int ms);
+    // The window was closed, or a signal asks the program to end (hosts/end_signals.h).
+    bool quitting() const;
 
     void input_mouse(Machine& pc);
     void input_key(Machine& pc);
