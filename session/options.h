@@ -38,6 +38,10 @@ enum class OptionId : std::uint8_t {
     Undo,
     Grid,
     Record,
+    Recover,
+    List,
+    NoRecovery,
+    RecoveryDir,
     NoMouse,
     NoVga,
     DiskFree,
@@ -88,6 +92,12 @@ struct Options {
     bool undo = false;
     bool grid = false;                  // ulpa: the window starts with the grid shown
     std::optional<std::string> record;  // ulpa --record SCRIPT
+    // The recovery of a picture left unsaved: ulpa --recover [--list],
+    // ulpa --no-recovery, ulpa-sim --recovery-dir DIR.
+    bool recover = false;
+    bool list = false;
+    bool no_recovery = false;
+    std::optional<std::string> recovery_dir;
 
     SimulatedPc pc;  // ulpa-sim's machine
 

@@ -1,6 +1,7 @@
 #include "session/recovery.h"
 
 #include <chrono>
+#include <ctime>
 #include <utility>
 
 namespace ulpa::session {
@@ -13,6 +14,16 @@ std::uint64_t steady_ms() {
 }
 
 }  // namespace
+
+std::string recovery_time(std::int64_t seconds, std::int64_t now, bool dated) {
+    const std::time_t then_t = static_cast<std::time_t>(seconds), now_t = static_cast<std::time_t>(now);
+    std::tm then{}, today{};
+    if (!localtime_r(&then_t, &then) || !localtime_r(&now_t, &today)) return "an unknown time";
+    const bool same_day = !dated && then.tm_year == today.tm_year && then.tm_yday == today.tm_yday;
+    char text[32];
+    std::strftime(text, sizeof text, same_day ? "%H:%M" : "%Y-%m-%d %H:%M", &then);
+    return text;
+}
 
 Recovery::Recovery(RecoveryStore& store, std::string bring_back, RecoveryTiming timing)
     : store_(store), bring_back_(std::move(bring_back)), timing_(timing) {

@@ -48,6 +48,10 @@ struct RecoveryTiming {
     std::uint64_t (*now_ms)() = nullptr;
 };
 
+// When a recovery was written, as its notices say it: "14:02" on the day
+// of `now`, "2026-01-30 14:02" before it or with `dated` (local time).
+std::string recovery_time(std::int64_t seconds, std::int64_t now, bool dated = false);
+
 class Recovery : public Keeper {
 public:
     // `bring_back` ends the notice of an end without a save: how the user

@@ -37,6 +37,7 @@ struct Tool {
     int dash_exit;
     std::string ambiguous;  // a start of two options, or none
     std::string could_be;
+    std::string abbreviation = "";  // a start of `valued` alone; its first four characters when empty
 };
 
 bool png_is_wide(const char* path, int width) {
@@ -60,7 +61,7 @@ std::vector<Tool> tools() {
     // recording's header written.
     out.push_back({"ulpa", std::string("env -u DISPLAY -u WAYLAND_DISPLAY timeout 30 ") + ULPA_WINDOW_BINARY, "",
                    "--record", "r.sim", [] { return read_file("r.sim").rfind("# recorded by ulpa ", 0) == 0; },
-                   "--record needs a file name", "--undo", "-p.bas", 255, "", ""});
+                   "--record needs a file name", "--undo", "-p.bas", 255, "--rec", "--record or --recover", "--recor"});
 #endif
     return out;
 }
@@ -96,7 +97,7 @@ TEST(CommandLine, EveryProgramRefusesABadWordNamingItAsGiven) {
         expect_refused(t, t.operands + " " + t.valued, t.needs);  // the value missing at the end
         expect_refused(t, t.valued + "= " + t.operands, t.valued + " needs " + t.needs.substr(t.needs.find("needs ") + 6));
         // An abbreviation is named as given, beside the option it stands for.
-        const std::string start = t.valued.substr(0, 4);
+        const std::string start = t.abbreviation.empty() ? t.valued.substr(0, 4) : t.abbreviation;
         expect_refused(t, t.operands + " " + start,
                        start + " (" + t.valued + ") needs " + t.needs.substr(t.needs.find("needs ") + 6));
         if (!t.ambiguous.empty())

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <regex>
 #include <thread>
 
 #include "hosts/recovery_files.h"
@@ -296,3 +297,126 @@ TEST(RecoveryList, NewestFirstWithTheirPicturesAndRefusals) {
 
 }  // namespace
 }  // namespace ulpa::test
+
+#ifdef ULPA_WINDOW_BINARY
+namespace ulpa::test {
+namespace {
+
+// The window's program with the state folder in the test's folder and no
+// display: whatever is refused is refused before a window would open.
+Command run_ulpa(const std::string& args) {
+    return run_command("env -u DISPLAY -u WAYLAND_DISPLAY XDG_STATE_HOME=\"$PWD/state\" timeout 30 " +
+                       std::string(ULPA_WINDOW_BINARY) + " " + args);
+}
+
+struct RecoverCase {
+    const char* name;
+    std::string args;
+    // Makes the fixture from the good recovery of cat.bas at `path`.
+    void (*make)(const fs::path& path);
+    // "%D" stands for the test's folder, "%K" for cat.bas's full path, "%R"
+    // for the recovery's.
+    std::string err;
+    int exit_code = 2;
+};
+
+void PrintTo(const RecoverCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoverCli : public testing::TestWithParam<RecoverCase> {};
+
+TEST_P(RecoverCli, RefusesBeforeAnyWindowAndLeavesTheRecovery) {
+    TempDir dir;
+    const RecoverCase& c = GetParam();
+    const std::string key = hosts::recovery_key("cat.bas");
+    hosts::RecoveryFiles store((dir.path() / "state/ulpa").string(), key);
+    std::string why;
+    ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+    c.make(store.path());
+    const std::string before = what_is_at(store.path());
+    const Command r = run_ulpa(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, "");
+    std::string err = c.err;
+    for (const auto& [mark, text] : {std::pair{"%D", dir.path().string()}, {"%K", key}, {"%R", store.path()}})
+        for (std::size_t at; (at = err.find(mark)) != std::string::npos;) err.replace(at, 2, text);
+    // Where a window was tried, the display's libraries may say more first.
+    if (c.exit_code == 255)
+        EXPECT_TRUE(r.err.ends_with(err)) << r.err;
+    else
+        EXPECT_EQ(r.err, err);
+    EXPECT_EQ(what_is_at(store.path()), before);
+    EXPECT_FALSE(fs::exists("cat.bas"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecoverCli,
+    testing::Values(
+        RecoverCase{"NothingToRecover", "--recover dog.bas", [](const fs::path&) {},
+                    "ulpa: nothing of %D/dog.bas was left unsaved to recover (ulpa --recover --list lists what there is)\n"},
+        RecoverCase{"ALink", "--recover cat.bas",
+                    [](const fs::path& path) {
+                        fs::rename(path, "good.bas");
+                        fs::create_symlink(fs::current_path() / "good.bas", path);
+                    },
+                    "ulpa: cannot recover %K: %R: a link, not a recovery written here\n"},
+        RecoverCase{"ATruncatedOne", "--recover cat.bas",
+                    [](const fs::path& path) { fs::resize_file(path, 3000); },
+                    "ulpa: cannot recover %K: %R: damaged, not a whole picture program: line 24, column 26: expected "
+                    "\",\" and 57 more colour codes (64 in a row), found the end of the file\n"},
+        RecoverCase{"AFolderOthersCanWrite", "--recover cat.bas",
+                    [](const fs::path& path) {
+                        fs::permissions(path.parent_path(), fs::perms::others_write, fs::perm_options::add);
+                    },
+                    "ulpa: cannot recover %K: %D/state/ulpa: others can write to this folder, so what lies in it is not taken as yours\n"},
+        // A good one is read, and the editor starts on it: here without a
+        // display, so it ends at once, keeping the recovery as it was.
+        RecoverCase{"AGoodOneWithoutADisplay", "--recover cat.bas", [](const fs::path&) {},
+                    "ulpa: no display to open a window on (is DISPLAY set?)\n\r\nIllegal function call in line 0 of "
+                    "module ULPA     at address 0F4B:2A1C\r\nulpa: the picture was not saved to %K; ulpa --recover %K "
+                    "brings it back\n",
+                    255},
+        RecoverCase{"ListAlone", "--list", [](const fs::path&) {},
+                    "ulpa: --list goes with --recover\nTry 'ulpa --help'.\n"},
+        RecoverCase{"ListWithAFile", "--recover --list cat.bas", [](const fs::path&) {},
+                    "ulpa: --recover --list takes no FILE\nTry 'ulpa --help'.\n"},
+        RecoverCase{"WithoutRecovery", "--recover --no-recovery cat.bas", [](const fs::path&) {},
+                    "ulpa: --recover cannot be given with --no-recovery\nTry 'ulpa --help'.\n"},
+        RecoverCase{"Recorded", "--recover --record r.txt cat.bas", [](const fs::path&) {},
+                    "ulpa: --record cannot be given with --recover: its replay could not start from the recovered "
+                    "picture\nTry 'ulpa --help'.\n"}),
+    [](const testing::TestParamInfo<RecoverCase>& i) { return std::string(i.param.name); });
+
+// The list on standard output, newest first; one that cannot be recovered on
+// standard error with the reason.
+TEST(RecoverCli, ListsWhatCanBeRecoveredNewestFirst) {
+    TempDir dir;
+    fs::create_directories("pics");
+    const std::string folder = (dir.path() / "state/ulpa").string();
+    std::string why;
+    for (const char* file : {"pics/old.bas", "cat.bas", "pics/new.bas"}) {
+        hosts::RecoveryFiles store(folder, hosts::recovery_key(file));
+        ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+        if (std::string(file) == "cat.bas") fs::resize_file(store.path(), 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const Command r = run_ulpa("--recover --list");
+    EXPECT_EQ(r.exit_code, 0);
+    const std::regex line("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}  (new|old)\\.bas  in " +
+                          (dir.path() / "pics").string() + "\n");
+    const std::size_t cut = r.out.find('\n') + 1;
+    EXPECT_TRUE(std::regex_match(r.out.substr(0, cut), line) && r.out.substr(0, cut).find("new.bas") != std::string::npos)
+        << r.out;
+    EXPECT_TRUE(std::regex_match(r.out.substr(cut), line) && r.out.find("old.bas", cut) != std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("ulpa: cannot recover cat.bas in " + dir.path().string() + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+
+    fs::remove_all("state");
+    const Command none = run_ulpa("--recover --list");
+    EXPECT_EQ(none.exit_code, 0);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "ulpa: nothing was left unsaved to recover in " + folder + "\n");
+}
+
+}  // namespace
+}  // namespace ulpa::test
+#endif

@@ -82,3 +82,11 @@ foreach(case maximised fullscreen)
       $<TARGET_FILE:ulpa> $<TARGET_FILE:ulpa-sim> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:shot_compare>)
   set_tests_properties(window.fill_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endforeach()
+
+# The recovery of a picture never saved, after each way the editor can end.
+foreach(case esc close term hup int lost kill saved clean)
+  add_test(NAME window.recovery_${case}
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/recovery_test.sh ${case}
+      $<TARGET_FILE:ulpa> $<TARGET_FILE:xwd_probe> $<TARGET_FILE:x_close>)
+  set_tests_properties(window.recovery_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endforeach()

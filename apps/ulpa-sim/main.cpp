@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apps/editor_start.h"
+#include "apps/recovery.h"
 #include "editor/record.h"
 #include "editor/start.h"
 #include "hosts/script_text.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv) {
     const bool scripts_picture = header_line > 0;
     const std::string where = "ulpa-sim: " + script_name + ": line " + std::to_string(header_line);
     ulpa::editor::Start start;
-    // The session around the editor, as the window has it; nothing of it is shown.
+    // The session around the editor, as the window has it; nothing of it is
+    // shown but, with --recovery-dir, the recovery's word at the end. Every
+    // change is written as it ends, so that a run writes the same each time.
     session::Session editing("ulpa-sim", ulpa::editor::record);
     const ReadRules rules{.reach = scripts_picture && !options.pc.allow_outside ? Reach::InFolder : Reach::Anywhere,
                           .quote_contents = !scripts_picture};
@@ -110,6 +113,14 @@ int main(int argc, char** argv) {
         return session::kRefused;
     if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
     if (options.picture && !scripts_picture) host.users_own_picture(start.save_file);
+    std::optional<ulpa::apps::RecoveryAround> recovery;
+    if (options.recovery_dir) {
+        const std::string key = recovery_key(start.save_file);
+        recovery.emplace(*options.recovery_dir, start.save_file,
+                         "its recovery is " + printable(*options.recovery_dir + "/" + recovery_name(key)),
+                         session::RecoveryTiming{});
+        recovery->keep(editing);
+    }
     host.use_session(&editing);
     Machine pc(host, host.fitting());
     int code = 0;

@@ -6,14 +6,18 @@
 // canvas that the first save puts there; a FILE.png is an image whose
 // picture saves to FILE.bas. FILE is read, and refused, before any window
 // opens. With --record SCRIPT the session goes to SCRIPT as it is made.
+// While the picture is unsaved a recovery of it is kept (apps/recovery.h), and
+// --recover starts with the one an earlier end without a save left.
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/editor_start.h"
+#include "apps/recovery.h"
 #include "editor/record.h"
 #include "editor/start.h"
+#include "hosts/end_signals.h"
 #include "hosts/recorder.h"
 #include "hosts/script_text.h"
 #include "hosts/sdl/sdl_host.h"
@@ -38,7 +42,9 @@ const ulpa::session::ProgramText kText{
              "save makes it. A FILE ending in .png is an image taken as ulpa-convert\n"
              "takes it (64 x 44 pixels or a whole multiple, or a screenshot of the\n"
              "editor), saved to the .bas beside it. The window's title names the file,\n"
-             "the time of its last save, and * while the picture differs from it.\n",
+             "the time of its last save, and * while the picture differs from it.\n"
+             "While it does, a recovery of it is kept, which --recover brings back\n"
+             "after an end without a save.\n",
     .operands = "FILE",
     .min_operands = 0,
     .max_operands = 1,
@@ -55,10 +61,27 @@ int main(int argc, char** argv) {
     session::Options options;
     int exit_code = 0;
     if (!session::read_command_line(kText, argc, argv, options, exit_code)) return exit_code;
+    if (options.list) {
+        if (!options.recover) return session::usage_error(Program::Ulpa, "--list goes with --recover");
+        if (!options.operands.empty()) return session::usage_error(Program::Ulpa, "--recover --list takes no FILE");
+        return apps::list_recovered(Program::Ulpa, hosts::recovery_folder());
+    }
+    if (options.recover && options.no_recovery)
+        return session::usage_error(Program::Ulpa, "--recover cannot be given with --no-recovery");
+    // A replay starts from the file, never from what the recovery held.
+    if (options.recover && options.record)
+        return session::usage_error(Program::Ulpa, "--record cannot be given with --recover: its replay could not "
+                                                   "start from the recovered picture");
     if (!options.operands.empty()) options.picture = session::PictureFile{options.operands.front()};
     editor::Start start;
     session::Session editing("ulpa", editor::record);
     if (!apps::editor_start(Program::Ulpa, options, start, editing)) return session::kRefused;
+    // Changes are written half a second apart at most: a write costs what a
+    // save does, and a fast painter's clicks do not each wait for one.
+    apps::RecoveryAround recovery(hosts::recovery_folder(), start.save_file,
+                                  apps::RecoveryAround::command_for(hosts::recovery_key(start.save_file)),
+                                  {.gap_ms = 500});
+    if (options.recover && !recovery.recover("ulpa", start)) return session::kRefused;
 
     hosts::FileScript script("ulpa");
     std::optional<hosts::Recorder> recorder;
@@ -83,6 +106,11 @@ int main(int argc, char** argv) {
         recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
 
+    if (!options.no_recovery) {
+        if (!options.recover) recovery.tell_found("ulpa", editing, start.save_file);
+        recovery.keep(editing);
+        hosts::end_on_signals();
+    }
     hosts::sdl::SdlHost host;
     host.use_session(&editing);
     host.offer_grid(options.grid);

@@ -26,7 +26,11 @@ void SimHost::script_header(session::Options& options) {
 bool SimHost::open_display(Machine&) { return true; }
 
 void SimHost::close_display(const Machine& pc) {
-    if (session_) session_->end();
+    // The keeper's word at the end goes after the transcript so far.
+    if (session_ && session_->end().kept) {
+        if (transcript_) std::fflush(transcript_);
+        std::fprintf(stderr, "%s: %s\n", session_->program().c_str(), session_->keeper_notice());
+    }
     if (options_.final_dump.empty()) return;
     std::string error;
     if (!write_dump(options_.final_dump, video(pc), error)) throw OutputFailed{0, error};

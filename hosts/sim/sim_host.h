@@ -66,8 +66,9 @@ public:
     void beep() override {}
 
     // Lets `session` look at the picture at every mouse sample and tells it
-    // of the end, as the window does; the script shows nothing of it. The
-    // session must outlive the host.
+    // of the end, as the window does; the script shows nothing of it but
+    // what its keeper says at the end, on standard error. The session must
+    // outlive the host.
     void use_session(session::Session* session) { session_ = session; }
 
     // Everything written to the console so far, when the host was asked to keep it.

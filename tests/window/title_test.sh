@@ -17,7 +17,8 @@
 #           an undo past the save (the cell black again) sets it too
 #   failed  a save that cannot be written (ulpa.bas is a folder) leaves the
 #           title as it was and says nothing of a save: the program's own
-#           failure report, then exit code 255 after a key
+#           failure report, then exit code 255 after a key, and the line
+#           that says the picture was not saved
 #   marks   with --undo, the session of tests/data/marks/undo.txt, step by
 #           step, the mark after each as it says (the page plays the same)
 #
@@ -101,7 +102,10 @@ if [ "$case_name" = failed ]; then
         sleep 0.2
     done
     expect_exit 255
-    grep -q 'saved' "$work/stderr" && fail "a save was reported: $(grep saved "$work/stderr")"
+    grep -q '^ulpa: saved' "$work/stderr" && fail "a save was reported: $(grep saved "$work/stderr")"
+    # The end after the report leaves the picture unsaved, and says so.
+    grep -qx "ulpa: the picture was not saved to .*/ulpa.bas; ulpa --recover .*/ulpa.bas brings it back" "$work/stderr" ||
+        fail "the end after the failure report did not say that the picture was not saved"
     echo "ok: a failed save leaves the title marked and reports no save"
     exit 0
 fi
