@@ -295,6 +295,42 @@ TEST(RecoveryList, NewestFirstWithTheirPicturesAndRefusals) {
     EXPECT_EQ(listed[2].recovery.program.colours, red_cell());
 }
 
+// ulpa-sim keeps a recovery only when asked, in the folder it is given; the
+// recovery is the very file a save with the point size 10 writes, and the
+// viewer and the converter read it as they read that.
+TEST(SimRecovery, KeptOnlyWhenAskedAndReadAsAnyPictureProgram) {
+    TempDir dir;
+    const std::string strokes = paint_at(4, 105, 105) + paint_at(1, 305, 305);
+    const std::string end = "key Esc\npass\n";
+    const Command plain = run_sim_binary("script.txt", strokes + end, "XDG_STATE_HOME=\"$PWD/state\" ");
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.err, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);  // the script alone
+
+    const Command kept = run_sim_binary("--recovery-dir kept script.txt", strokes + end);
+    EXPECT_EQ(kept.exit_code, 0);
+    const std::string name = "kept/" + hosts::recovery_name(hosts::recovery_key("ulpa.bas"));
+    EXPECT_EQ(kept.err, "ulpa-sim: the picture was not saved to " + (dir.path() / "ulpa.bas").string() +
+                            "; its recovery is " + name + "\n");
+    EXPECT_EQ(mode_of("kept"), 0700u);
+    ASSERT_TRUE(fs::exists(name));
+
+    // Saved with 10, the same strokes make the same file.
+    const Command saved = run_sim_binary("--recovery-dir saved script.txt",
+                                         strokes + "key s\npass\ntype 10\nkey Enter\npass\n" + end);
+    EXPECT_EQ(saved.exit_code, 0);
+    EXPECT_EQ(saved.err, "");
+    EXPECT_EQ(read_file(name), read_file("ulpa.bas"));
+    EXPECT_TRUE(fs::is_empty("saved"));  // made by the first stroke, emptied by the save
+
+    const Command viewed = run_command(std::string(ULPA_VIEW_BINARY) + " --check " + name);
+    EXPECT_EQ(viewed.exit_code, 0) << viewed.err;
+    const Command converted = run_command(std::string(ULPA_CONVERT_BINARY) + " " + name + " kept.png");
+    EXPECT_EQ(converted.exit_code, 0) << converted.err;
+    ASSERT_EQ(run_command(std::string(ULPA_CONVERT_BINARY) + " ulpa.bas saved.png").exit_code, 0);
+    EXPECT_EQ(read_file("kept.png"), read_file("saved.png"));
+}
+
 }  // namespace
 }  // namespace ulpa::test
 
