@@ -1,6 +1,7 @@
 #include "session/recovery.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <ctime>
 #include <utility>
 
@@ -8,9 +9,12 @@ namespace ulpa::session {
 
 namespace {
 
+// The system's clock that only goes forward, read straight: the standard
+// library's would carry its exceptions and their messages into the page.
 std::uint64_t steady_ms() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 }  // namespace
@@ -26,10 +30,7 @@ std::string recovery_time(std::int64_t seconds, std::int64_t now, bool dated) {
 }
 
 Recovery::Recovery(RecoveryStore& store, std::string bring_back, RecoveryTiming timing)
-    : store_(store), bring_back_(std::move(bring_back)), timing_(timing) {
-    // Room for the reason of a failure, so that only the failure allocates.
-    why_.reserve(256);
-}
+    : store_(store), bring_back_(std::move(bring_back)), timing_(timing) {}
 
 std::uint64_t Recovery::now() const { return timing_.now_ms ? timing_.now_ms() : steady_ms(); }
 
