@@ -49,4 +49,10 @@ if(ULPA_WEB_DIR AND TARGET ulpa-sim)
     COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/marks_test.mjs
       ${ULPA_WEB_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-marks)
   set_tests_properties(web.marks PROPERTIES TIMEOUT 120)
+  # The picture kept in the browser's storage: restored after a reload, a
+  # closed tab and an end, forgotten on Start afresh, stale after a download.
+  add_test(NAME web.recovery
+    COMMAND ${ULPA_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/recovery_test.mjs
+      ${ULPA_WEB_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web-recovery)
+  set_tests_properties(web.recovery PROPERTIES TIMEOUT 120)
 endif()

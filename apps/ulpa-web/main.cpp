@@ -14,9 +14,11 @@
 //
 // Each run has a session (session/session.h), whose title the page's tab
 // shows and which the page asks whether the picture differs from its last
-// download. Every run is recorded as an ulpa-sim script that replays it; the
-// page's Save session control downloads the run so far (or the last one,
-// once it has ended).
+// download; while it does, a recovery of it is kept in the browser's own
+// storage (session/recovery.h), which the page offers to restore after a
+// reload, a closed tab, a crash or an end. Every run is recorded as an
+// ulpa-sim script that replays it; the page's Save session control downloads
+// the run so far (or the last one, once it has ended).
 #include <emscripten.h>
 
 #include <array>
@@ -38,6 +40,7 @@
 #include "picture/png_writer.h"
 #include "picture/reader.h"
 #include "session/options.h"
+#include "session/recovery.h"
 #include "session/session.h"
 #include "session/start.h"
 #include "ulpa_version.h"
@@ -66,8 +69,10 @@ struct PageState {
     bool checked_ready = false;
     std::string refusal;
 
-    // What the page asked of the running editor, which ends it to start again.
+    // What the page asked of the running editor, which ends it to start again:
+    // the checked picture opened, as a recovery restored too.
     bool open_requested = false;
+    bool recover_requested = false;
     bool restart_requested = false;
     bool new_requested = false;
 
@@ -80,6 +85,8 @@ struct PageState {
     // and the recording of it or of the last one.
     hosts::web::WebHost* running = nullptr;
     std::unique_ptr<session::Session> session;
+    std::unique_ptr<hosts::web::BrowserRecovery> recovery_store;
+    std::unique_ptr<session::Recovery> recovery;
     std::unique_ptr<hosts::TextScript> recording;
     std::unique_ptr<hosts::Recorder> recorder;
 
@@ -202,6 +209,16 @@ EMSCRIPTEN_KEEPALIVE void ulpa_web_open_file() {
     if (p.running) p.running->quit();
 }
 
+// The picture the page has checked is the recovery it kept: the editor starts
+// on it again, marked unsaved (against a black canvas, since the page cannot
+// see its downloads), saving under its name, and it counts as kept already.
+EMSCRIPTEN_KEEPALIVE void ulpa_web_recover_file() {
+    PageState& p = the_page;
+    if (!p.checked_ready) return;
+    p.recover_requested = true;
+    ulpa_web_open_file();
+}
+
 // --- the page's option controls ---------------------------------------------
 
 namespace {
@@ -263,12 +280,16 @@ int main() {
         picture::Canvas cells, file_holds;
     };
     std::optional<Carried> carried;
+    // What the file of a restored picture holds, for the runs that start on it.
+    std::optional<picture::Canvas> opened_holds;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
+        bool restoring = false;
         if (p.new_requested) {
             picture_file.reset();
             opened.reset();
+            opened_holds.reset();
             carried.reset();
             p.new_requested = false;
         }
@@ -276,7 +297,10 @@ int main() {
             picture_file = session::PictureFile{p.checked_name};
             opened = p.checked.colours;
             carried.reset();
-            p.open_requested = false;
+            opened_holds.reset();
+            if (p.recover_requested) opened_holds = picture::Canvas{};
+            restoring = p.recover_requested;
+            p.open_requested = p.recover_requested = false;
             p.checked_ready = false;
         }
         // The options as a command line with the controls that are on would
@@ -289,6 +313,7 @@ int main() {
             session::give_option(options, row, "", session::Options::kOnCommandLine, row.name, refused);
         }
         editor::Start start = session::editor_start(options, opened);
+        start.file_holds = opened_holds;
         if (carried) {
             start.picture = carried->cells;
             start.file_holds = carried->file_holds;
@@ -303,6 +328,14 @@ int main() {
         host->record_to(p.recorder.get());
         p.session = std::make_unique<session::Session>("ulpa", editor::record);
         p.session->edit_download(start.save_file);
+        // Every change is kept as it ends: the browser's storage costs no flush.
+        p.recovery_store = std::make_unique<hosts::web::BrowserRecovery>(start.save_file);
+        p.recovery = std::make_unique<session::Recovery>(*p.recovery_store, "", session::RecoveryTiming{});
+        if (restoring) {
+            p.recovery->holds(*start.picture);
+            p.recovery->use_point_size(p.checked.point_size);
+        }
+        p.session->keep_with(p.recovery.get());
         host->use_session(p.session.get());
         auto pc = std::make_unique<Machine>(*host);
         p.running = host.get();

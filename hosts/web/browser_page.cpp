@@ -21,6 +21,9 @@ EM_JS(void, ulpa_js_ended, (int code, const char* report), { ulpaPage.ended(code
 EM_JS(void, ulpa_js_started, (), { ulpaPage.started(); });
 EM_JS(void, ulpa_js_title, (const char* text, int size), { ulpaPage.title(UTF8ToString(text, size)); });
 EM_JS(void, ulpa_js_saved, (const char* text, int size), { ulpaPage.saved(UTF8ToString(text, size)); });
+EM_JS(int, ulpa_js_keep_recovery, (const char* name, int name_size, const char* text, int size),
+      { return ulpaPage.keepRecovery(UTF8ToString(name, name_size), UTF8ToString(text, size)) ? 1 : 0; });
+EM_JS(void, ulpa_js_drop_recovery, (), { ulpaPage.dropRecovery(); });
 
 namespace ulpa::hosts::web {
 
@@ -53,6 +56,16 @@ void BrowserPage::beep() { ulpa_js_beep(); }
 void BrowserPage::show_title(std::string_view title) { ulpa_js_title(title.data(), static_cast<int>(title.size())); }
 
 void BrowserPage::saved(std::string_view notice) { ulpa_js_saved(notice.data(), static_cast<int>(notice.size())); }
+
+bool BrowserRecovery::keep(std::string_view program, std::string& why) {
+    if (ulpa_js_keep_recovery(name_.data(), static_cast<int>(name_.size()), program.data(),
+                              static_cast<int>(program.size())))
+        return true;
+    why = "the browser's storage did not take it";
+    return false;
+}
+
+void BrowserRecovery::drop() { ulpa_js_drop_recovery(); }
 
 void BrowserPage::opened(WebHost& host) {
     connected = &host;

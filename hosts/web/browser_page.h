@@ -3,9 +3,11 @@
 // are the wasm side of it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "hosts/web/web_host.h"
+#include "session/recovery.h"
 
 namespace ulpa::hosts::web {
 
@@ -19,6 +21,20 @@ public:
     void opened(WebHost& host) override;
     void show_title(std::string_view title) override;
     void saved(std::string_view notice) override;
+};
+
+// The recovery of the page's picture (session/recovery.h), kept in the
+// browser's own storage by the page's script under the name the editor
+// saves to: one for the page, which a reload, a closed tab or a crash leaves
+// for the page to offer again.
+class BrowserRecovery : public session::RecoveryStore {
+public:
+    explicit BrowserRecovery(std::string name) : name_(std::move(name)) {}
+    bool keep(std::string_view program, std::string& why) override;
+    void drop() override;
+
+private:
+    std::string name_;
 };
 
 // The program has ended with `code`: the page says so, and shows the

@@ -48,6 +48,7 @@ var ulpaPage = (function () {
   var modeButton = document.getElementById('mode');
   var touchButton = document.getElementById('touch');
   var saved = document.getElementById('saved');
+  var recovered = document.getElementById('recovered');
   var running = false;    // the program takes events
   var wake = null;        // resumes the waiting program
   var last = { x: -1, y: -1, buttons: -1 };
@@ -683,6 +684,65 @@ var ulpaPage = (function () {
   }
   document.getElementById('record').addEventListener('click', saveSession);
 
+  // --- the recovery ---------------------------------------------------------
+  // While the picture differs from its last download the program keeps it
+  // here, in the browser's own storage, after each stroke (as the window
+  // keeps a file): a reload, a closed tab, a crash or an end leaves it, and
+  // the line under the heading, above the picture, offers it back until the
+  // user restores it or starts afresh. The picture is the program's picture program, which the
+  // program reads back as it reads an opened one. A download removes it.
+  var RECOVERY = 'ulpa.recovery';
+  var offered = null;  // { name, time, program }: what the line offers, kept here once the storage holds newer
+  function kept() {
+    try {
+      var entry = JSON.parse(localStorage.getItem(RECOVERY));
+      return entry && typeof entry.program === 'string' && typeof entry.name === 'string' ? entry : null;
+    } catch (e) {
+      return null;  // no storage here, or not ours
+    }
+  }
+  function clock(ms) {
+    var d = new Date(ms);
+    return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0');
+  }
+  function showOffer(entry) {
+    offered = entry;
+    document.getElementById('recovered-said').textContent = entry
+      ? 'The picture ' + entry.name + ' from ' + clock(entry.time) + ' was not downloaded.' : '';
+    recovered.hidden = !entry;
+    fit();
+  }
+  document.getElementById('restore').addEventListener('click', function () {
+    var entry = offered;
+    if (!entry) return;
+    if (unsaved() &&
+        !window.confirm('The picture has changes that were not downloaded. Restore the picture from ' +
+                        clock(entry.time) + ' instead, and lose them?')) return;
+    var bytes = new TextEncoder().encode(entry.program).subarray(0, _ulpa_web_file_capacity());
+    HEAPU8.set(bytes, _ulpa_web_file_bytes());
+    stringToUTF8(entry.name, _ulpa_web_file_name(), _ulpa_web_file_name_size());
+    var why = UTF8ToString(_ulpa_web_check_file(bytes.length));
+    refusal.textContent = why ? 'The picture from ' + clock(entry.time) + ' cannot be restored: ' + why : '';
+    refusal.hidden = !why;
+    showOffer(null);
+    if (why) return;
+    // The storage holds it again, as the editor starting on it takes it to.
+    try { localStorage.setItem(RECOVERY, JSON.stringify(entry)); } catch (e) {}
+    openedName = entry.name;  // Start again starts on it again
+    notice.hidden = true;
+    _ulpa_web_recover_file();
+    kick();
+  });
+  document.getElementById('afresh').addEventListener('click', function () {
+    var now = kept();
+    // Only what is offered goes; a newer picture of this page's stays kept.
+    if (offered && now && now.time === offered.time) {
+      try { localStorage.removeItem(RECOVERY); } catch (e) {}
+    }
+    showOffer(null);
+    if (running) canvas.focus({ preventScroll: true });
+  });
+
   function tell(text, reportText, button, onclick) {
     fresh.hidden = true;
     message.textContent = text;
@@ -696,7 +756,7 @@ var ulpaPage = (function () {
   }
 
   window.addEventListener('resize', fit);
-  fit();
+  showOffer(kept());  // left by the last visit, if it was not downloaded
   showControls();
   canvas.focus();
 
@@ -819,10 +879,25 @@ var ulpaPage = (function () {
         // No sound here: the bell stays silent.
       }
     },
+    // The program keeps the picture, or drops it once it is downloaded: true
+    // when the storage took it.
+    keepRecovery: function (name, program) {
+      try {
+        localStorage.setItem(RECOVERY, JSON.stringify({ name: name, time: Date.now(), program: program }));
+        return true;
+      } catch (e) {
+        return false;
+      }
+    },
+    dropRecovery: function () {
+      try { localStorage.removeItem(RECOVERY); } catch (e) {}
+    },
     ended: function (code, text) {
       running = false;  // the picture has gone with the editor
       asking = false;
       showControls();
+      // An end with unsaved changes has kept them: offered back at once.
+      showOffer(kept() || offered);
       var said = code === 255 ? 'The editor stopped on a failure and wrote this report.'
                               : 'The editor has ended.';
       said += openedName ? ' Start again opens ' + openedName + ' as it was opened; New starts a blank picture.'
