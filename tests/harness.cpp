@@ -79,6 +79,10 @@ std::string mouse_move(int x, int y, int buttons, int passes) {
            std::to_string(passes) + "\n";
 }
 
+std::string save_keys(std::string_view answer) {
+    return "key s\npass\ntype " + std::string(answer) + "\nkey Enter\npass\n";
+}
+
 std::string paint_at(int colour, int x, int y) {
     return mouse_move(40 * colour + 20, 20, 1, 2) + mouse_move(x, y, 1, 2) + mouse_move(x, y, 0, 2);
 }

@@ -49,6 +49,13 @@ std::string mouse_move(int x, int y, int buttons = 0, int passes = 1);
 // left button at (x, y), which paints the cell there when y > 40.
 std::string paint_at(int colour, int x, int y);
 
+// Script lines for the editor's keys, each with the pass that takes it:
+// Ctrl+Z, Ctrl+Y, Esc, and S answered with the point size `answer` and Enter.
+inline constexpr char kUndoKeys[] = "key Ctrl+Z\npass\n";
+inline constexpr char kRedoKeys[] = "key Ctrl+Y\npass\n";
+inline constexpr char kEndKey[] = "key Esc\npass\n";
+std::string save_keys(std::string_view answer);
+
 // A fresh empty directory that is the current directory while it lives.
 class TempDir {
 public:

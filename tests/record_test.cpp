@@ -20,10 +20,7 @@ using picture::Canvas;
 
 std::string move(int x, int y, int buttons = 0, int passes = 1) { return mouse_move(x, y, buttons, passes); }
 
-constexpr char kUndo[] = "key Ctrl+Z\npass\n";
-constexpr char kRedo[] = "key Ctrl+Y\npass\n";
-constexpr char kSave[] = "key s\npass\ntype 7\nkey Enter\npass\n";
-constexpr char kEnd[] = "key Esc\npass\n";
+const std::string kSave = save_keys("7");
 
 // The canvas as the screen shows it, each cell read whole: a cell that is
 // not one colour (the arrow over it) fails the test.
@@ -64,13 +61,13 @@ TEST_P(Record, IsThePictureOnTheScreenAndTheSaveIsTheFile) {
         for (std::size_t r = 0; r < stripes.size(); ++r) stripes[r].fill(static_cast<std::uint8_t>(r % 16));
         start.picture = stripes;
     }
-    SimRun r = run_editor(c.script + move(300, 0, 0, 2) + kEnd, {}, start);
+    SimRun r = run_editor(c.script + move(300, 0, 0, 2) + kEndKey, {}, start);
     ASSERT_EQ(r.exit_code, 0) << r.transcript;
     EXPECT_EQ(record.cells(), screen_cells(r));
 
     TempDir again;
     const Canvas painted = record.cells();
-    SimRun saved = run_editor(c.script + kSave + kEnd, {}, start);
+    SimRun saved = run_editor(c.script + kSave + kEndKey, {}, start);
     ASSERT_EQ(saved.exit_code, 0) << saved.transcript;
     EXPECT_EQ(record.cells(), painted);
     const std::string file = read_file("ulpa.bas");
@@ -97,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         move(125, 112, 1) + move(125, 112, 0, 2) + move(115, 105, 2, 2) +
                                         move(300, 300, 1, 2) + move(300, 300, 0, 2)},
         RecordCase{"PaintedBack", paint_at(4, 105, 105) + paint_at(0, 105, 105)},
-        RecordCase{"UndoneAndRedone", paint_at(4, 105, 105) + paint_at(5, 205, 205) + kUndo + kUndo + kRedo, true},
-        RecordCase{"UndoneUnderTheArrow", paint_at(4, 105, 105) + move(101, 101, 0, 2) + kUndo, true},
-        RecordCase{"AnOpenedPictureUndone", paint_at(4, 105, 105) + kUndo + paint_at(5, 305, 305), true, true},
+        RecordCase{"UndoneAndRedone", paint_at(4, 105, 105) + paint_at(5, 205, 205) + kUndoKeys + kUndoKeys + kRedoKeys, true},
+        RecordCase{"UndoneUnderTheArrow", paint_at(4, 105, 105) + move(101, 101, 0, 2) + kUndoKeys, true},
+        RecordCase{"AnOpenedPictureUndone", paint_at(4, 105, 105) + kUndoKeys + paint_at(5, 305, 305), true, true},
         RecordCase{"SavedInBetween", paint_at(4, 105, 105) + kSave + paint_at(5, 105, 105), true}),
     [](const testing::TestParamInfo<RecordCase>& i) { return std::string(i.param.name); });
 
@@ -114,7 +111,7 @@ TEST(RecordCounters, AHeldButtonPaintsEveryPassAndChangesACellOnce) {
     // button and one with the right button on the canvas.
     const SimRun r = run_editor(move(40 * 4 + 20, 20, 1, 2) + move(40 * 4 + 20, 20, 0, 2) + move(105, 105, 1, 5) +
                                 move(105, 105, 0, 2) + move(105, 105, 1, 3) + move(105, 105, 0, 2) +
-                                move(40 * 6 + 20, 20, 1, 2) + move(300, 300, 2, 2) + move(300, 300, 0, 2) + kEnd);
+                                move(40 * 6 + 20, 20, 1, 2) + move(300, 300, 2, 2) + move(300, 300, 0, 2) + kEndKey);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(record.starts() - starts, 1u);
     EXPECT_EQ(record.paints() - paints, 8u);
@@ -132,17 +129,17 @@ TEST(RecordStart, KeepsWhatTheFileHoldsWhenStartedOnAChangedPicture) {
     editor::Start start;
     start.picture = changed;
     start.file_holds = file;
-    SimRun r = run_editor(move(300, 300, 0, 2) + kEnd, {}, start);
+    SimRun r = run_editor(move(300, 300, 0, 2) + kEndKey, {}, start);
     ASSERT_EQ(r.exit_code, 0) << r.transcript;
     EXPECT_EQ(record.cells(), changed);
     EXPECT_EQ(record.saved().cells, file);
     EXPECT_TRUE(record.differs_from_saved());
 
-    r = run_editor(paint_at(0, 105, 105) + kEnd, {}, start);
+    r = run_editor(paint_at(0, 105, 105) + kEndKey, {}, start);
     ASSERT_EQ(r.exit_code, 0) << r.transcript;
     EXPECT_FALSE(record.differs_from_saved());
 
-    r = run_editor(paint_at(5, 305, 305) + kSave + kEnd, {}, start);
+    r = run_editor(paint_at(5, 305, 305) + kSave + kEndKey, {}, start);
     ASSERT_EQ(r.exit_code, 0) << r.transcript;
     EXPECT_EQ(record.saved().cells, record.cells());
     EXPECT_EQ(record.cells()[6][10], 4);

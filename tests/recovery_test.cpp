@@ -27,10 +27,7 @@ using session::Session;
 
 std::string move(int x, int y, int buttons = 0, int passes = 1) { return mouse_move(x, y, buttons, passes); }
 
-constexpr char kUndo[] = "key Ctrl+Z\npass\n";
-constexpr char kRedo[] = "key Ctrl+Y\npass\n";
-constexpr char kSave[] = "key s\npass\ntype 5\nkey Enter\npass\n";
-constexpr char kEnd[] = "key Esc\npass\n";
+const std::string kSave = save_keys("5");
 
 // Red on cell (10, 6), then black on it again: the second paints it back.
 const std::string kRed = paint_at(4, 105, 105);
@@ -135,7 +132,7 @@ TEST_P(Kept, WhileThePictureDiffersFromItsFile) {
     session.edit("cat.bas", true);
     MemoryStore store;
     Recovery recovery(store, "ulpa --recover cat.bas brings it back");
-    const Ended r = run_kept(c.script + kEnd, session, recovery, start, options);
+    const Ended r = run_kept(c.script + kEndKey, session, recovery, start, options);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(store.calls, c.calls);
     if (c.left) {
@@ -166,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeptCase{"PaintedBack", kRed + kBlack, {"keep", "drop"}, false},
         KeptCase{"Saved", kRed + kSave, {"keep", "drop"}, false},
         KeptCase{"SavedThenPainted", kRed + kSave + kBlue, {"keep", "drop", "keep"}},
-        KeptCase{"UndoneAndRedone", kRed + kUndo + kRedo, {"keep", "drop", "keep"}, true, true},
+        KeptCase{"UndoneAndRedone", kRed + kUndoKeys + kRedoKeys, {"keep", "drop", "keep"}, true, true},
         // The failure report ends the program with the picture unsaved: kept.
         KeptCase{"AFailedSave", kRed + kSave + "key x\n", {"keep"}, true, false, true, 255}),
     [](const testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.name); });
@@ -194,7 +191,7 @@ TEST_P(Timed, AtMostOnceInTheGap) {
     MemoryStore store;
     Recovery recovery(store, "", {.gap_ms = 500, .now_ms = test_clock});
     clock_ms = 1000000;
-    const Ended r = run_kept(c.script + kEnd, session, recovery, start);
+    const Ended r = run_kept(c.script + kEndKey, session, recovery, start);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(recovery.writes(), c.writes);
     EXPECT_EQ(cells_of(store.kept), editor::record.cells());
@@ -236,7 +233,7 @@ TEST(RecoveryText, HasThePointSizeOfTheOpenedPictureThenOfTheLastSave) {
     } noting(lines);
     Recovery noted(noting, "");
     noted.use_point_size(2.5f);
-    ASSERT_EQ(run_kept(kRed + kSave + kBlue + kEnd, session, noted, start).exit_code, 0);
+    ASSERT_EQ(run_kept(kRed + kSave + kBlue + kEndKey, session, noted, start).exit_code, 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"pistekoko = 2.5 ", "pistekoko = 5 "}));
 }
 
@@ -256,7 +253,7 @@ TEST(BroughtBack, IsMarkedAndNotWrittenAgainUntilItChanges) {
         MemoryStore store;
         Recovery recovery(store, "ulpa --recover cat.bas brings it back");
         recovery.holds(recovered);
-        const Ended r = run_kept(move(300, 300, 0, 3) + (save ? kSave : "") + kEnd, session, recovery, start);
+        const Ended r = run_kept(move(300, 300, 0, 3) + (save ? kSave : "") + kEndKey, session, recovery, start);
         ASSERT_EQ(r.exit_code, 0);
         EXPECT_EQ(recovery.writes(), 0u);
         if (save) {
@@ -281,7 +278,7 @@ TEST(RecoveryRefused, TheEndSaysNoneWasKeptAndWhy) {
     MemoryStore store;
     store.refuse = true;
     Recovery recovery(store, "ulpa --recover cat.bas brings it back");
-    const Ended r = run_kept(kRed + kEnd, session, recovery, start);
+    const Ended r = run_kept(kRed + kEndKey, session, recovery, start);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_TRUE(recovery.failed());
     EXPECT_EQ(r.notice, "the picture was not saved to " + session.full_path() +
@@ -302,7 +299,7 @@ TEST(FoundRecovery, IsInTheTitleUntilAChangeReplacesIt) {
         EXPECT_STREQ(session.title(), "cat.bas \u2014 recovery from 14:02 \u2014 ulpa");
         MemoryStore store;
         Recovery recovery(store, "");
-        ASSERT_EQ(run_kept((paint ? kRed : move(300, 300, 0, 3)) + kEnd, session, recovery, start).exit_code, 0);
+        ASSERT_EQ(run_kept((paint ? kRed : move(300, 300, 0, 3)) + kEndKey, session, recovery, start).exit_code, 0);
         EXPECT_STREQ(session.title(), paint ? "*cat.bas \u2014 ulpa" : "cat.bas \u2014 recovery from 14:02 \u2014 ulpa");
         // Found, not this session's: left as it was without a change.
         EXPECT_EQ(store.calls, paint ? std::vector<std::string>{"keep"} : std::vector<std::string>{});

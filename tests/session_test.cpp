@@ -24,10 +24,7 @@ using session::Session;
 
 std::string move(int x, int y, int buttons = 0, int passes = 1) { return mouse_move(x, y, buttons, passes); }
 
-constexpr char kUndo[] = "key Ctrl+Z\npass\n";
-constexpr char kRedo[] = "key Ctrl+Y\npass\n";
-constexpr char kSave[] = "key s\npass\ntype 5\nkey Enter\npass\n";
-constexpr char kEnd[] = "key Esc\npass\n";
+const std::string kSave = save_keys("5");
 
 // Red held on cell (10, 6) for a few passes, the button let go.
 std::string red_on_the_cell() { return move(40 * 4 + 20, 20, 1, 2) + move(40 * 4 + 20, 20, 0, 2) + move(105, 105, 1, 4) + move(105, 105, 0, 2); }
@@ -134,48 +131,48 @@ INSTANTIATE_TEST_SUITE_P(
     Sequences, Marks,
     testing::Values(
         // Marked from the first pass that paints, settled only once the button is up.
-        SessionCase{"APaint", red_on_the_cell() + kEnd, {kNew, kMarkedNew, "settled", "ending"}},
+        SessionCase{"APaint", red_on_the_cell() + kEndKey, {kNew, kMarkedNew, "settled", "ending"}},
         // However many cells a stroke paints, it has ended once, when the button is up.
         SessionCase{"ADrag",
                     move(40 * 4 + 20, 20, 1, 2) + move(40 * 4 + 20, 20, 0, 2) + move(105, 105, 1, 2) +
-                        move(115, 105, 1, 2) + move(125, 105, 1, 2) + move(125, 105, 0, 2) + kEnd,
+                        move(115, 105, 1, 2) + move(125, 105, 1, 2) + move(125, 105, 0, 2) + kEndKey,
                     {kNew, kMarkedNew, "settled", "ending"}},
         // Painted back as it was: no mark, and nothing to keep.
-        SessionCase{"APaintBack", red_on_the_cell() + black_on_the_cell() + kEnd,
+        SessionCase{"APaintBack", red_on_the_cell() + black_on_the_cell() + kEndKey,
                     {kNew, kMarkedNew, "settled", kNew, "ending"}},
-        SessionCase{"ASave", red_on_the_cell() + kSave + move(300, 300, 0, 2) + kEnd,
+        SessionCase{"ASave", red_on_the_cell() + kSave + move(300, 300, 0, 2) + kEndKey,
                     {kNew, kMarkedNew, "settled", kSaved, "saved", "ending"}},
-        SessionCase{"ASaveOfNothing", std::string(kSave) + kEnd, {kNew, kSaved, "saved", "ending"}},
+        SessionCase{"ASaveOfNothing", std::string(kSave) + kEndKey, {kNew, kSaved, "saved", "ending"}},
         // After a save the file is what it wrote: painting back to it clears the mark.
         SessionCase{"PaintedOverAndBackAfterASave",
-                    red_on_the_cell() + kSave + black_on_the_cell() + red_on_the_cell() + kEnd,
+                    red_on_the_cell() + kSave + black_on_the_cell() + red_on_the_cell() + kEndKey,
                     {kNew, kMarkedNew, "settled", kSaved, "saved", kMarkedSaved, "settled", kSaved, "ending"}},
-        SessionCase{"UndoneAndRedone", red_on_the_cell() + kUndo + kRedo + kEnd,
+        SessionCase{"UndoneAndRedone", red_on_the_cell() + kUndoKeys + kRedoKeys + kEndKey,
                     {kNew, kMarkedNew, "settled", kNew, kMarkedNew, "settled", "ending"}},
         // Click, undo, save, move: the file equals the picture, no mark.
-        SessionCase{"UndoThenSave", red_on_the_cell() + kUndo + kSave + move(300, 300, 0, 2) + kEnd,
+        SessionCase{"UndoThenSave", red_on_the_cell() + kUndoKeys + kSave + move(300, 300, 0, 2) + kEndKey,
                     {kNew, kMarkedNew, "settled", kNew, kSaved, "saved", "ending"}},
         // Save, then undo without moving: the picture differs from the file,
         // and the title follows undo and redo back to the saved picture.
-        SessionCase{"SaveThenUndo", red_on_the_cell() + kSave + kUndo + kRedo + kUndo + kEnd,
+        SessionCase{"SaveThenUndo", red_on_the_cell() + kSave + kUndoKeys + kRedoKeys + kUndoKeys + kEndKey,
                     {kNew, kMarkedNew, "settled", kSaved, "saved", kMarkedSaved, "settled", kSaved, kMarkedSaved,
                      "settled", "ending"}},
         // A save that fails ends the program: the mark stays, nothing is said saved.
         SessionCase{"AFailedSave", red_on_the_cell() + kSave + "key x\n", {kNew, kMarkedNew, "settled", "ending"},
                     true, 255, true},
         // An opened picture is its file: its own colour painted on it is no change.
-        SessionCase{"AnOpenedPicture", black_on_the_cell() + red_on_the_cell() + kEnd,
+        SessionCase{"AnOpenedPicture", black_on_the_cell() + red_on_the_cell() + kEndKey,
                     {kOpened, "*" + kOpened, "settled", "ending"}, false},
         // A picture from an image is in no picture program yet: marked from
         // the start, its first save clears the mark, and from then on the
         // file is what the save wrote.
-        SessionCase{"APictureFromAnImage", red_on_the_cell() + kEnd, {kMarkedNew, "settled", "ending"}, true, 0,
+        SessionCase{"APictureFromAnImage", red_on_the_cell() + kEndKey, {kMarkedNew, "settled", "ending"}, true, 0,
                     false, true},
-        SessionCase{"APictureFromAnImageSaved", std::string(kSave) + red_on_the_cell() + black_on_the_cell() + kEnd,
+        SessionCase{"APictureFromAnImageSaved", std::string(kSave) + red_on_the_cell() + black_on_the_cell() + kEndKey,
                     {kMarkedNew, kSaved, "saved", kMarkedSaved, "settled", kSaved, "ending"}, true, 0, false, true},
         // Nor is it the picture program there already, which its save
         // replaces; the start is no stroke for the keeper.
-        SessionCase{"APictureFromAnImageOverAFile", red_on_the_cell() + kEnd, {"*" + kOpened, "settled", "ending"},
+        SessionCase{"APictureFromAnImageOverAFile", red_on_the_cell() + kEndKey, {"*" + kOpened, "settled", "ending"},
                     false, 0, false, true}),
     [](const testing::TestParamInfo<SessionCase>& i) { return std::string(i.param.name); });
 
@@ -193,7 +190,7 @@ TEST(SavedNotice, NamesTheFileAndItsBytes) {
         else
             session.edit_download(start.save_file);
         EXPECT_STREQ(session.saved_notice(), "");
-        const Outcome r = run_session(red_on_the_cell() + kSave + move(300, 300, 0, 2) + kEnd, session, start);
+        const Outcome r = run_session(red_on_the_cell() + kSave + move(300, 300, 0, 2) + kEndKey, session, start);
         ASSERT_EQ(r.exit_code, 0);
         const auto bytes = std::to_string(std::filesystem::file_size("pics/cat.bas"));
         const std::string path = std::filesystem::canonical("pics/cat.bas").string();
@@ -262,7 +259,7 @@ TEST(SavedNotice, SaysThePointSizeAndWhatItComesTo) {
                 session.edit_download("cat.bas");
             const std::string save = std::string("key s\npass\ntype ") + c.answer + "\nkey Enter\npass\n";
             const std::string script = c.answer[0] ? save : "key s\npass\nkey Enter\npass\n";
-            const Outcome r = run_session(script + move(300, 300, 0, 2) + kEnd, session, start);
+            const Outcome r = run_session(script + move(300, 300, 0, 2) + kEndKey, session, start);
             ASSERT_EQ(r.exit_code, 0) << c.answer;
             const std::string line2 = std::string("pistekoko =") + (c.size[0] == '-' ? "" : " ") + c.size + " \r\n";
             ASSERT_NE(read_file("cat.bas").find(line2), std::string::npos) << c.answer;
@@ -294,11 +291,11 @@ TEST(SessionRuns, ANewRunStartsUnmarkedAndUnsaved) {
     {
         Session first("ulpa", editor::record);
         first.edit("cat.bas", false);
-        ASSERT_EQ(run_session(red_on_the_cell() + kSave + red_on_the_cell() + kEnd, first, start).exit_code, 0);
+        ASSERT_EQ(run_session(red_on_the_cell() + kSave + red_on_the_cell() + kEndKey, first, start).exit_code, 0);
     }
     Session second("ulpa", editor::record);
     second.edit("cat.bas", false);
-    const Outcome r = run_session(move(300, 300, 0, 3) + kEnd, second, start);
+    const Outcome r = run_session(move(300, 300, 0, 3) + kEndKey, second, start);
     EXPECT_EQ(r.events, (std::vector<std::string>{kOpened, "ending"}));
     EXPECT_FALSE(second.has_saved());
     EXPECT_FALSE(second.differs());
