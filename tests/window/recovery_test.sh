@@ -63,15 +63,6 @@ start() {
 # Window pixels are screen pixels at 2x.
 to() { timeout 5 xdotool mousemove --window "$wid" --sync $((2 * $1)) $((2 * $2)) || fail "mouse move to $1 $2 failed"; }
 click() { to "$1" "$2"; timeout 5 xdotool click 1 || fail "click failed"; }
-title_is() {
-    local got=
-    for _ in $(seq 50); do
-        got=$(timeout 5 xdotool getwindowname "$wid") || fail "cannot read the title"
-        [[ $got =~ ^$1$ ]] && return 0
-        sleep 0.1
-    done
-    fail "$2: the title is '$got'"
-}
 # The colours in a rectangle given in screen pixels, after a fresh screenshot.
 colours() { shot; "$probe" "$work/shot.xwd" $((X + 2 * $1)) $((Y + 2 * $2)) $((2 * $3)) $((2 * $4)); }
 expect_all() {
@@ -87,10 +78,10 @@ recoveries() { find "$states" -name '*.bas' 2>/dev/null | wc -l; }
 notice="ulpa: the picture was not saved to $run/cat.bas; ulpa --recover $run/cat.bas brings it back"
 
 start 'cat\.bas .*ulpa' cat.bas
-title_is 'cat\.bas — ulpa' "at the start"
+expect_title 'cat\.bas — ulpa' "at the start"
 click 180 20       # red
 click 105 105      # cell (10, 6): written at once
-title_is '\*cat\.bas — ulpa' "after a stroke"
+expect_title '\*cat\.bas — ulpa' "after a stroke"
 # The next two strokes within the half second after it: they wait to be
 # written, and the end writes them, unless time passes first. Esc follows
 # them in the same stream of input; the other ends come once the screen
@@ -109,7 +100,7 @@ case $case_name in
     saved | clean)
         if [ "$case_name" = saved ]; then
             timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"
-            title_is 'cat\.bas — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa' "after the save"
+            expect_title 'cat\.bas — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa' "after the save"
         fi
         ;;
 esac
@@ -167,7 +158,7 @@ if [ "$case_name" = kill ]; then
     # Nothing could be said at the kill: the next start says it.
     before=$(stat -c '%i %Y' "$recovery")
     start 'cat\.bas .*ulpa' cat.bas
-    title_is 'cat\.bas — recovery from [0-2][0-9]:[0-5][0-9] — ulpa' "with a recovery newer than the file"
+    expect_title 'cat\.bas — recovery from [0-2][0-9]:[0-5][0-9] — ulpa' "with a recovery newer than the file"
     grep -qE "^ulpa: a recovery of $run/cat.bas from [0-2][0-9]:[0-5][0-9] holds changes that were never saved: ulpa --recover $run/cat.bas brings it back" "$work/stderr" ||
         fail "the start did not say that a recovery is there"
     expect_all 30 60 10 10 FFFF55 "cat.bas is not opened as it is"
@@ -180,13 +171,13 @@ else
 fi
 
 start '\*cat\.bas .*ulpa' --recover cat.bas
-title_is '\*cat\.bas — ulpa' "brought back"
+expect_title '\*cat\.bas — ulpa' "brought back"
 expect_all 100 100 10 10 AA0000 "the red stroke is not brought back"
 expect_all 50 240 50 10 0000AA "the blue stroke is not brought back"
 expect_all 30 60 10 10 000000 "the black stroke over the saved cell is not brought back"
 expect_all 0 40 640 60 000000 "the picture above the red cell is not black"
 timeout 5 xdotool key --delay 60 s 5 Return || fail "xdotool key failed"
-title_is 'cat\.bas — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa' "after the save"
+expect_title 'cat\.bas — saved [0-2][0-9]:[0-5][0-9], point size 5 — ulpa' "after the save"
 timeout 5 xdotool key Escape || fail "key Escape failed"
 expect_exit 0
 cmp -s "$work/run/cat.bas" "$work/expected.bas" || fail "the save after the recovery differs from a save before the end"
