@@ -8,7 +8,7 @@
 import { mkdirSync, rmSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { clickScreen, notice, screenPoint, servedPage, started } from './chromium.mjs';
+import { canvasDump, clickScreen, notice, screenPoint, servedPage, started } from './chromium.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node recovery_test.mjs WEB_DIR WORK_DIR');
@@ -21,18 +21,11 @@ mkdirSync(workDir, { recursive: true });
 
 // The colour index of every cell, from its top-left pixel on the screen.
 async function cells(page) {
-  return page.evaluate(() => {
-    const palette = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-                     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-    const d = ulpaPage.screen().getContext('2d').getImageData(0, 0, 640, 480).data;
-    let out = '';
-    for (let r = 0; r < 44; r++)
-      for (let c = 0; c < 64; c++) {
-        const o = 4 * ((40 + r * 10) * 640 + c * 10);
-        out += palette.indexOf((d[o] << 16) | (d[o + 1] << 8) | d[o + 2]).toString(16);
-      }
-    return out;
-  });
+  const dump = await canvasDump(page);
+  let out = '';
+  for (let r = 0; r < 44; r++)
+    for (let c = 0; c < 64; c++) out += dump[(40 + r * 10) * 640 + c * 10];
+  return out;
 }
 
 const black = '0'.repeat(64 * 44);
