@@ -41,15 +41,4 @@ void end_on_signals() {
 
 int ending_signal() { return noted; }
 
-void end_by_signal() {
-    const int sig = noted;
-    if (!sig) return;
-    ::signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
-}
-
 }  // namespace ulpa::hosts
