@@ -20,7 +20,8 @@ struct Start {
     std::optional<picture::Canvas> picture;
     // What the file to save holds, where that is not `picture`: the editor
     // started again on a picture with changes not yet saved (the page's Undo
-    // switch) still knows them for changes.
+    // switch, a picture brought back after an end without a save) still knows
+    // them for changes.
     std::optional<picture::Canvas> file_holds;
     // Where the export saves: the current directory's ulpa.bas, as it always
     // has, or the file the picture was opened from.
