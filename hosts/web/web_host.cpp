@@ -11,14 +11,20 @@ namespace ulpa::hosts::web {
 namespace {
 
 using Pixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
-using Palette = std::array<std::array<std::uint8_t, 4>, 16>;
+// Each colour as the four bytes R, G, B, A of the frame, in one word.
+using Palette = std::array<std::uint32_t, 16>;
 
+// The first frame converts every pixel while the page waits for it: plain
+// pointers and one store a pixel, which stay quick however little the
+// compiler inlines.
 void convert(const Pixels& pixels, const Palette& rgba, Frame& frame, const Rect& r) {
+    const std::uint32_t* colour = rgba.data();
     for (int y = r.y; y < r.y + r.height; ++y) {
         const std::size_t first = static_cast<std::size_t>(y) * kScreenWidth + static_cast<std::size_t>(r.x);
+        const std::uint8_t* in = pixels.data() + first;
+        const std::uint8_t* const end = in + r.width;
         std::uint8_t* out = frame.data() + first * 4;
-        for (std::size_t i = first; i < first + static_cast<std::size_t>(r.width); ++i, out += 4)
-            std::memcpy(out, rgba[pixels[i] & 15].data(), 4);
+        for (; in != end; ++in, out += 4) std::memcpy(out, colour + (*in & 15), 4);
     }
 }
 
@@ -32,9 +38,11 @@ void WebHost::present_if_changed(Machine& pc) {
     if (!shown_ || colours != shown_colours_) changes.all();
     if (changes.empty()) return;
     Palette rgba;
-    for (std::size_t i = 0; i < 16; ++i)
-        rgba[i] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
-                   static_cast<std::uint8_t>(colours[i]), 255};
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(colours[i] >> 16), static_cast<std::uint8_t>(colours[i] >> 8),
+                                       static_cast<std::uint8_t>(colours[i]), 255};
+        std::memcpy(&rgba[i], bytes, 4);
+    }
     for (const Rect& part : changes.rects()) convert(vga.pixels, rgba, frame_, part);
     page_.present(frame_, changes.rects());
     shown(pc);
