@@ -1,6 +1,7 @@
 // The number parser on any bytes: no crash, no undefined behaviour, and the
 // answers it gives obey the rules every answer obeys. An &H, &O or & answer
-// has the value, or the Overflow, of the same whole number written in decimal.
+// has the value, or the Overflow, of the same whole number written in decimal;
+// a plain decimal one the value, or the Overflow, the C library reads in it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,32 @@ std::optional<std::string> as_decimal(const std::string& line) {
     return text;
 }
 
+// A line that is one plain decimal number, sign, digits, point and E
+// exponent with nothing between them, and no more digits than the parser
+// keeps: the C library reads it as the parser must.
+bool plain_decimal(const std::string& line) {
+    std::size_t i = 0, digits = 0;
+    auto run = [&](bool count) {
+        const std::size_t from = i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+        if (count) digits += i - from;
+        return i > from;
+    };
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+    bool any = run(true);
+    if (i < line.size() && line[i] == '.') {
+        ++i;
+        any = run(true) || any;
+    }
+    if (!any) return false;
+    if (i < line.size() && (line[i] == 'E' || line[i] == 'e')) {
+        ++i;
+        if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+        if (!run(false)) return false;
+    }
+    return i == line.size() && digits <= 200;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,5 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(parse_number(with_case(line, false)) == got);
     check(parse_number(" \t" + line + "\n ") == got);
     if (const auto decimal = as_decimal(line)) check(parse_number(*decimal) == got);
+    if (plain_decimal(line)) {
+        const float single = std::strtof(line.c_str(), nullptr);
+        check(std::isinf(single) ? got.status == NumberStatus::Overflow
+                                 : got.status == NumberStatus::Accepted && got.value == single);
+    }
     return 0;
 }

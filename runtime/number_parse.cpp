@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <type_traits>
+#include <cstdint>
+#include <limits>
 
 namespace ulpa::runtime {
 
@@ -170,31 +169,151 @@ bool nearest_integer(const Decimal& d, long long& out) {
     return true;
 }
 
-// D x 10^power to the nearest T; false when it lies beyond T's range. Too
-// small a value gives 0.
+// A whole number of up to kWords 32-bit words, least significant first, on
+// the stack: enough for any value a decimal answer within the ranges below
+// can need exactly (10^580 shifted by a double's 54 bits is under 2000 bits).
+class Whole {
+public:
+    static constexpr int kWords = 64;
+
+    explicit Whole(std::uint32_t v = 0) { word_[0] = v; }
+
+    void multiply_add(std::uint32_t factor, std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (int i = 0; i < used_; ++i) {
+            const std::uint64_t v = std::uint64_t{word_[i]} * factor + carry;
+            word_[i] = static_cast<std::uint32_t>(v);
+            carry = v >> 32;
+        }
+        if (carry) word_[used_++] = static_cast<std::uint32_t>(carry);
+    }
+    void multiply_power_of_ten(long long power) {
+        for (; power >= 9; power -= 9) multiply_add(1'000'000'000, 0);
+        for (; power > 0; --power) multiply_add(10, 0);
+    }
+    void shift_left(int bits) {
+        const int words = bits / 32, rest = bits % 32;
+        for (int i = used_ - 1 + words + 1; i >= 0; --i) {
+            const int from = i - words;
+            const std::uint32_t high = from >= 0 && from < used_ ? word_[from] : 0;
+            const std::uint32_t low = from - 1 >= 0 && from - 1 < used_ ? word_[from - 1] : 0;
+            word_[i] = rest ? high << rest | low >> (32 - rest) : high;
+        }
+        used_ += words + 1;
+        trim();
+    }
+    void shift_right_one() {
+        for (int i = 0; i < used_; ++i) word_[i] = word_[i] >> 1 | (i + 1 < used_ ? word_[i + 1] << 31 : 0);
+        trim();
+    }
+    void subtract(const Whole& b) {  // b no greater than this
+        std::int64_t borrow = 0;
+        for (int i = 0; i < used_; ++i) {
+            const std::int64_t v = std::int64_t{word_[i]} - (i < b.used_ ? b.word_[i] : 0) - borrow;
+            borrow = v < 0;
+            word_[i] = static_cast<std::uint32_t>(v);
+        }
+        trim();
+    }
+    int bits() const {
+        int n = (used_ - 1) * 32;
+        for (std::uint32_t top = word_[used_ - 1]; top; top >>= 1) ++n;
+        return n;
+    }
+    bool bit(int i) const { return i / 32 < used_ && (word_[i / 32] >> (i % 32) & 1); }
+    bool any_below(int i) const {  // a bit set under bit i
+        for (int w = 0; w < i / 32 && w < used_; ++w)
+            if (word_[w]) return true;
+        return i / 32 < used_ && (word_[i / 32] & ((std::uint32_t{1} << (i % 32)) - 1));
+    }
+    std::uint64_t low64() const { return word_[0] | (used_ > 1 ? std::uint64_t{word_[1]} << 32 : 0); }
+    bool zero() const { return used_ == 1 && word_[0] == 0; }
+    friend int compare(const Whole& a, const Whole& b) {
+        if (a.used_ != b.used_) return a.used_ < b.used_ ? -1 : 1;
+        for (int i = a.used_ - 1; i >= 0; --i)
+            if (a.word_[i] != b.word_[i]) return a.word_[i] < b.word_[i] ? -1 : 1;
+        return 0;
+    }
+
+private:
+    void trim() {
+        while (used_ > 1 && word_[used_ - 1] == 0) --used_;
+    }
+    std::array<std::uint32_t, kWords + 2> word_{};
+    int used_ = 1;
+};
+
+// The integer q, rounded to nearest with ties to even by what was cut off:
+// `half` the first bit below it, `more` any bit after that.
+std::uint64_t rounded(std::uint64_t q, bool half, bool more) { return q + (half && (more || (q & 1))); }
+
+// D x 10^power to the nearest T, ties to even; false when it lies beyond T's
+// range. Too small a value gives 0. Worked out exactly on whole numbers (the
+// C library's strtod does the same, but brings long-double arithmetic that
+// is a tenth of the page's program).
 template <typename T>
 bool nearest(const Decimal& d, T& out) {
     out = 0;
     if (d.count == 0) return true;
-    // The digits and "e-1000000" at most.
-    std::array<char, kKeptDigits + 1 + 16> text{};
-    std::size_t n = 0;
-    for (int k = 0; k < d.count; ++k) text[n++] = d.digits[static_cast<std::size_t>(k)];
-    text[n++] = 'e';
-    const auto r = std::to_chars(text.data() + n, text.data() + text.size() - 1, d.power);
-    *r.ptr = '\0';
-    // strtof and strtod round correctly (the program never leaves the C
-    // locale); the web build's library has no floating-point from_chars.
-    if constexpr (std::is_same_v<T, float>)
-        out = std::strtof(text.data(), nullptr);
-    else
-        out = std::strtod(text.data(), nullptr);
-    // The digits are never all 0: 0 is an underflow, infinity an overflow.
-    if (out == 0 || std::isinf(out)) {
-        out = 0;
-        return d.order() < 0;
+    using Limits = std::numeric_limits<T>;
+    constexpr int kBits = Limits::digits;                      // 24 or 53
+    constexpr int kLowest = kBits - Limits::min_exponent;  // 149 or 1074: 2^-kLowest is the smallest subnormal
+    // From 10^39 (10^309) on the value is beyond the largest T; below 10^-46
+    // (10^-324) it is under half the smallest subnormal.
+    if (d.order() > Limits::max_exponent10) return false;
+    if (d.order() < Limits::min_exponent10 - Limits::max_digits10) return true;
+
+    Whole digits;
+    for (int k = 0; k < d.count; ++k)
+        digits.multiply_add(10, static_cast<std::uint32_t>(d.digits[static_cast<std::size_t>(k)] - '0'));
+    T value;
+    if (d.power >= 0) {
+        // A whole number: its first kBits bits, rounded by the rest.
+        digits.multiply_power_of_ten(d.power);
+        const int cut = std::max(0, digits.bits() - kBits);
+        std::uint64_t q = 0;
+        for (int i = digits.bits() - 1; i >= cut; --i) q = q << 1 | digits.bit(i);
+        if (cut) q = rounded(q, digits.bit(cut - 1), digits.any_below(cut - 1));
+        value = std::ldexp(static_cast<T>(q), cut);
+    } else {
+        // D / 10^-power: the quotient of D x 2^shift by 10^-power, of kBits
+        // bits (fewer for a subnormal, whose last bit is 2^-kLowest), worked
+        // out a bit at a time; twice the remainder against the divisor rounds.
+        Whole divisor(1);
+        divisor.multiply_power_of_ten(-d.power);
+        Whole scaled, below;
+        auto scale = [&](int shift) {
+            scaled = digits;
+            below = divisor;
+            if (shift >= 0) scaled.shift_left(shift);
+            else below.shift_left(-shift);
+        };
+        // The quotient lies in [2^(kBits - 1), 2^(kBits + 1)) at first.
+        int shift = kBits - digits.bits() + divisor.bits();
+        scale(shift);
+        Whole top = below;
+        top.shift_left(kBits);
+        if (compare(scaled, top) >= 0) --shift;
+        shift = std::min(shift, kLowest);
+        scale(shift);
+        top = below;
+        top.shift_left(kBits - 1);
+        std::uint64_t q = 0;
+        for (int i = kBits - 1; i >= 0; --i) {
+            if (compare(scaled, top) >= 0) {
+                scaled.subtract(top);
+                q |= std::uint64_t{1} << i;
+            }
+            top.shift_right_one();
+        }
+        scaled.shift_left(1);
+        const int against = compare(scaled, below);
+        q = rounded(q, against >= 0, against > 0);
+        value = std::ldexp(static_cast<T>(q), -shift);
     }
-    if (d.negative) out = -out;
+    // The digits are never all 0: 0 is an underflow, infinity an overflow.
+    if (value == 0 || std::isinf(value)) return value == 0;
+    out = d.negative ? -value : value;
     return true;
 }
 

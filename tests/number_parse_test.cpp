@@ -6,7 +6,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace ulpa::runtime {
 namespace {
@@ -118,6 +123,87 @@ TEST(ParseNumber, LowerCaseCountsAsUpperCase) {
         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(parse_number(text), parse_number(upper)) << text;
     }
+}
+
+// The C library's strtof and strtod round correctly, as the parser must: on
+// the same text they are the answer, and the hard texts are the ones near a
+// tie between two singles (or the double range's end) and the ends of the
+// ranges, subnormals included.
+class RoundsAsTheCLibrary : public ::testing::Test {
+protected:
+    // Without a mark: the single, or Overflow; with #, Type mismatch when the
+    // double overflows, else the same.
+    static void expect_as_c_library(const std::string& text) {
+        const float single = std::strtof(text.c_str(), nullptr);
+        const ParsedNumber got = parse_number(text);
+        if (std::isinf(single)) {
+            EXPECT_EQ(got.status, O) << text;
+        } else {
+            EXPECT_EQ(got, (ParsedNumber{A, single == 0 ? 0.0f : single})) << text;
+        }
+        const double wide = std::strtod(text.c_str(), nullptr);
+        const ParsedNumber marked = parse_number(text + "#");
+        if (std::isinf(wide)) EXPECT_EQ(marked.status, T) << text << "#";
+        else EXPECT_EQ(marked, got) << text << "#";
+    }
+    static std::string printed(const char* format, double v) {
+        char text[1100];
+        std::snprintf(text, sizeof text, format, v);
+        return text;
+    }
+};
+
+TEST_F(RoundsAsTheCLibrary, NearTiesBetweenSingles) {
+    std::mt19937_64 random(34);
+    std::vector<float> singles = {FLT_MIN, FLT_MAX, FLT_TRUE_MIN, 1.0f, 16777216.0f, 0.1f, 3.0e-39f,
+                                  std::nextafter(FLT_MIN, 0.0f), std::nextafter(FLT_MAX, 0.0f)};
+    std::uniform_int_distribution<std::uint32_t> bits(1, 0x7F7FFFFF);
+    for (int i = 0; i < 4000; ++i) {
+        std::uint32_t b = bits(random);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        singles.push_back(f);
+    }
+    for (const float f : singles) {
+        // Beyond the largest single the next would be 2^128.
+        const double next = f == FLT_MAX ? std::ldexp(1.0, 128) : std::nextafter(f, INFINITY);
+        const double tie = (static_cast<double>(f) + next) / 2;  // exact in a double
+        for (const double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, INFINITY), static_cast<double>(f)})
+            for (const char* format : {"%.200e", "%.9e", "%.12g", "%.30e"}) expect_as_c_library(printed(format, v));
+        // The tie written out exactly, then a 1 far behind it: just above.
+        std::string above = printed("%.200e", tie);
+        above.insert(above.find('e'), "1");
+        expect_as_c_library(above);
+    }
+}
+
+TEST_F(RoundsAsTheCLibrary, AnyDigitsAnyPower) {
+    std::mt19937_64 random(58);
+    std::uniform_int_distribution<int> length(1, 60), digit(0, 9), power(-380, 330), coin(0, 3);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = coin(random) == 0 ? "-" : "";
+        const int n = i % 50 == 0 ? 240 : length(random);
+        const int point = std::uniform_int_distribution<int>(0, n)(random);
+        for (int k = 0; k < n; ++k) {
+            if (k == point) text += '.';
+            text += static_cast<char>('0' + digit(random));
+        }
+        text += "E" + std::to_string(power(random) - (coin(random) == 0 ? 0 : point));
+        expect_as_c_library(text);
+    }
+}
+
+TEST_F(RoundsAsTheCLibrary, EndsOfTheRanges) {
+    // The double range ends at DBL_MAX + 2^970 = 1.797693134862315807937...E308,
+    // a tie that rounds up to infinity.
+    for (const std::string& text : std::vector<std::string>{
+             "1.7976931348623157E308", "1.7976931348623158E308", "1.797693134862315807E308",
+             "1.797693134862315808E308", "4.9406564584124654E-324", "2.4703282292062327E-324",
+             "2.4703282292062328E-324", "1E-324", "1E-325", "3E-324", "1.4E-45", "7.006492321624085E-46",
+             "7.006492321624086E-46", "1E-46", "1E-47", "1.1754942E-38", "1.17549435E-38", "3.4028235E38",
+             "3.40282356779733661637539395458142568448E38", "3.40282356779733661637539395458142568449E38",
+             "9.999999E-39", "1E38", "1E39", "1E308", "1E309", "0.000001E-318"})
+        expect_as_c_library(text);
 }
 
 }  // namespace
