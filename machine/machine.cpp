@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ulpa::machine {
 
@@ -91,7 +92,9 @@ bool Machine::set_video_mode(std::uint8_t mode) {
     if (mode == kGraphicsMode) {
         if (!vga_.mode12_available || !host_.open_display(*this)) return false;
         vga_.mode = mode;
-        vga_.pixels.fill(0);
+        // memset, not fill: built for size (the page), fill is a loop of
+        // single bytes, and the page waits for this before its first frame.
+        std::memset(vga_.pixels.data(), 0, vga_.pixels.size());
         vga_.stored({0, 0, kScreenWidth, kScreenHeight});
         for (std::uint8_t i = 0; i < 16; ++i) {
             vga_.attribute[i] = i;
