@@ -49,13 +49,13 @@ install_missing() {
     INSTALLED=1
 }
 
-# The web page: emscripten to build it; Chromium and playwright-core (npm, see
-# package.json) for its test.
-WEB_PACKAGES=(emscripten chromium nodejs)
+# The web page: emscripten to build it, zopfli to compress its files once;
+# Chromium and playwright-core (npm, see package.json) for its test.
+WEB_PACKAGES=(emscripten zopfli chromium nodejs)
 # What `web` needs to build the page and serve it: the font and the build
-# tools the page's build shares with the programs', emscripten, and Python
-# for the server; the browser only comes with the tests.
-WEB_BUILD_PACKAGES=(cmake ninja-build g++ unifont emscripten python3)
+# tools the page's build shares with the programs', emscripten and zopfli,
+# and Python for the server; the browser only comes with the tests.
+WEB_BUILD_PACKAGES=(cmake ninja-build g++ unifont emscripten zopfli python3)
 
 # The web tools, and PACKAGES too when asked (--all), in one install.
 install_web_tools() {

@@ -111,7 +111,7 @@ async function cpuOver(pids, page, ms) {
 
 // The built page and the trivial one in one folder, served by one server.
 const served = mkdtempSync(join(tmpdir(), 'ulpa-bench-'));
-cpSync(webDir, served, { recursive: true });
+cpSync(webDir, served, { recursive: true, preserveTimestamps: true });  // a FILE.gz stays no older than FILE
 writeFileSync(join(served, 'trivial.html'), TRIVIAL.replace('START', 'put();'));
 writeFileSync(join(served, 'compile.html'), TRIVIAL
   .replace('<link rel="icon" href="data:,">',
