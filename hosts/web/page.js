@@ -710,7 +710,7 @@ var ulpaPage = (function () {
     document.getElementById('recovered-said').textContent = entry
       ? 'The picture ' + entry.name + ' from ' + clock(entry.time) + ' was not downloaded.' : '';
     recovered.hidden = !entry;
-    fit();
+    if (placed) fit();  // before that, the picture's first placing takes the line in
   }
   document.getElementById('restore').addEventListener('click', function () {
     var entry = offered;
@@ -758,7 +758,16 @@ var ulpaPage = (function () {
   window.addEventListener('resize', fit);
   showOffer(kept());  // left by the last visit, if it was not downloaded
   showControls();
-  canvas.focus();
+  // The picture is placed (which lays the page out, milliseconds) before
+  // the browser first draws the page, or else right after the program's
+  // first frame: not while the program is still to be compiled and started.
+  var placed = false;
+  function placeOnce() {
+    if (placed) return;
+    placed = true;
+    fit();
+  }
+  requestAnimationFrame(placeOnce);
 
   // The program comes from the compilation that the page started; its
   // failures are told by the page.
@@ -822,7 +831,10 @@ var ulpaPage = (function () {
       if (!direct) show(x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
-      if (!stats.firstPresentAt) stats.firstPresentAt = stats.lastPresentAt;
+      if (!stats.firstPresentAt) {
+        placeOnce();  // the first frame in its place, if no frame of the browser's has placed it
+        stats.firstPresentAt = performance.now();
+      }
     },
     // The program waits until the next event reaches it; after its end, until
     // the user starts it again.
