@@ -78,7 +78,11 @@ struct Decimal {
 
     void finish(long long exponent) {
         power += exponent;
-        if (dropped_nonzero) digits[static_cast<std::size_t>(count++)] = '1';
+        // The stand-in digit comes one place after the last kept one.
+        if (dropped_nonzero) {
+            digits[static_cast<std::size_t>(count++)] = '1';
+            --power;
+        }
         while (count > 0 && digits[static_cast<std::size_t>(count - 1)] == '0') {
             --count;
             ++power;

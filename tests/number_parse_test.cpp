@@ -117,6 +117,15 @@ TEST(ParseNumber, TakesEveryDigitOfAFullLine) {
     EXPECT_EQ(parse_number(zeros), (ParsedNumber{A, 0}));
 }
 
+// Longer than any typed line, as a point size in a picture file may be:
+// past the kept digits a nonzero one still rounds, and never moves the point.
+INSTANTIATE_TEST_SUITE_P(PastTheKeptDigits, ParseNumber, ::testing::Values(
+    Case{"5." + std::string(300, '0') + "1", A, 5},
+    Case{"1" + std::string(300, '0') + "1E-300", A, 10},
+    Case{"0." + std::string(300, '3') + "1", A, 1.0f / 3},
+    Case{"1.000000059604644775390625" + std::string(300, '0') + "1", A, 1.00000011920928955078125f},
+    Case{"1.000000059604644775390625" + std::string(300, '0'), A, 1.0f}));
+
 TEST(ParseNumber, LowerCaseCountsAsUpperCase) {
     for (const char* text : {"2.5e1", "2.5d1", "&hff", "&o7", "1e39!"}) {
         std::string upper = text;
