@@ -23,12 +23,9 @@ std::string full_path_of(std::string_view file) {
 void Session::edit(std::string_view file, bool is_new) { begin(file, is_new, Place::Folder, full_path_of(file)); }
 
 void Session::edit_image(std::string_view image, std::string_view file, bool is_new) {
-    begin(file, is_new, Place::Folder, full_path_of(file));
-    from_image_ = true;
+    begin(file, is_new, Place::Folder, full_path_of(file), true);
     opening_ = "the picture from " + printable(image) + " saves to " + full_path_ +
                (is_new ? ", a new file" : "; warning: that file exists already, and the first save replaces it");
-    marked_ = true;
-    update_title();
 }
 
 }  // namespace ulpa::session

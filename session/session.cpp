@@ -55,9 +55,11 @@ Session::Session(std::string program, const editor::Record& record)
     update_title();
 }
 
-void Session::edit_download(std::string_view file) { begin(file, false, Place::Downloads, printable(file)); }
+void Session::edit_download(std::string_view file, bool from_image) {
+    begin(file, false, Place::Downloads, printable(file), from_image);
+}
 
-void Session::begin(std::string_view file, bool is_new, Place place, std::string full_path) {
+void Session::begin(std::string_view file, bool is_new, Place place, std::string full_path, bool from_image) {
     editing_ = true;
     file_ = file;
     // The last part, as a path's file name: what follows the last slash.
@@ -66,12 +68,13 @@ void Session::begin(std::string_view file, bool is_new, Place place, std::string
     place_ = place;
     full_path_ = std::move(full_path);
     is_new_ = is_new;
-    from_image_ = false;
+    // A picture from an image is in no picture program yet: marked from the
+    // start, before any look.
+    from_image_ = marked_ = from_image;
     opening_.clear();
     saved_at_[0] = '\0';
     notice_[0] = '\0';
     found_at_[0] = '\0';
-    marked_ = false;
     update_title();
 }
 

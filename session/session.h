@@ -66,8 +66,10 @@ public:
     // or replaces: until that save the picture differs from the file, and
     // opening_notice() says where the picture came from and where it goes.
     void edit_image(std::string_view image, std::string_view file, bool is_new);
-    // The same for a picture saved to the browser's downloads as `file`.
-    void edit_download(std::string_view file);
+    // The same for a picture saved to the browser's downloads as `file`;
+    // `from_image` for one the page took from an image, which differs from
+    // the file until the first download, as edit_image's does.
+    void edit_download(std::string_view file, bool from_image = false);
     // Notes the keeper to call; none by default.
     void keep_with(Keeper* keeper) { keeper_ = keeper; }
 
@@ -136,7 +138,7 @@ public:
     const editor::Record::Canvas& cells() const { return record_.cells(); }
 
 private:
-    void begin(std::string_view file, bool is_new, Place place, std::string full_path);
+    void begin(std::string_view file, bool is_new, Place place, std::string full_path, bool from_image = false);
     void update_title();
     void note_save();
 

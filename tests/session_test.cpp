@@ -96,6 +96,7 @@ struct SessionCase {
     int exit_code = 0;
     bool fail_saves = false;
     bool from_image = false;          // the picture is cat.png's, all black, saved to cat.bas
+    bool download = false;            // saved to the browser's downloads, as on the page
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +113,9 @@ TEST_P(Marks, FollowThePictureAgainstItsFile) {
     hosts::sim::Options options;
     if (c.fail_saves) options.fail_create = machine::dos::kAccessDenied;
     Session session("ulpa", editor::record);
-    if (c.from_image)
+    if (c.download)
+        session.edit_download("cat.bas", c.from_image);
+    else if (c.from_image)
         session.edit_image("cat.png", "cat.bas", c.is_new);
     else
         session.edit("cat.bas", c.is_new);
@@ -173,7 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Nor is it the picture program there already, which its save
         // replaces; the start is no stroke for the keeper.
         SessionCase{"APictureFromAnImageOverAFile", red_on_the_cell() + kEndKey, {"*" + kOpened, "settled", "ending"},
-                    false, 0, false, true}),
+                    false, 0, false, true},
+        // On the page too, where the first download is the first save.
+        SessionCase{"APictureFromAnImageDownloaded",
+                    std::string(kSave) + red_on_the_cell() + black_on_the_cell() + kEndKey,
+                    {"*" + kOpened, kSaved, "saved", kMarkedSaved, "settled", kSaved, "ending"}, true, 0, false, true,
+                    true},
+        SessionCase{"APictureDownloaded", red_on_the_cell() + black_on_the_cell() + kEndKey,
+                    {kOpened, "*" + kOpened, "settled", kOpened, "ending"}, false, 0, false, false, true}),
     [](const testing::TestParamInfo<SessionCase>& i) { return std::string(i.param.name); });
 
 // The saved notice names what the save wrote: the full path and the file's

@@ -5,7 +5,8 @@
 // starts the editor again with that picture, saving under the file's name.
 // A PNG is decoded by the browser and handed over row by row; its cells
 // (picture/from_image.h) start the editor the same way, saving under the
-// PNG's name with .bas for .png. Download PNG offers the picture of record
+// PNG's name with .bas for .png, and unsaved until the first download, since
+// no picture program holds them yet. Download PNG offers the picture of record
 // as a PNG of its cells.
 //
 // The page's option controls (Undo) start the editor again with the option
@@ -67,6 +68,7 @@ struct PageState {
     picture::PictureProgram checked;
     std::string checked_name;
     bool checked_ready = false;
+    bool checked_image = false;  // taken from an image: no picture program holds it yet
     std::string refusal;
 
     // What the page asked of the running editor, which ends it to start again:
@@ -115,6 +117,7 @@ EMSCRIPTEN_KEEPALIVE const char* ulpa_web_check_file(int size) {
     picture::ReadError error;
     const std::string_view bytes(reinterpret_cast<const char*>(p.file_bytes.data()), static_cast<std::size_t>(size));
     p.checked_ready = picture::read_picture_program(bytes, p.checked, error);
+    p.checked_image = false;
     p.refusal = p.checked_ready ? std::string() : name + ": " + error.text();
     if (p.checked_ready) p.checked_name = name;
     return p.refusal.c_str();
@@ -166,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE const char* ulpa_web_image_end() {
         p.checked.colours = p.image->cells();
         const std::size_t dot = name.rfind('.');
         p.checked_name = (dot == std::string::npos ? name : name.substr(0, dot)) + ".bas";
-        p.checked_ready = true;
+        p.checked_ready = p.checked_image = true;
         p.refusal.clear();
     }
     p.image.reset();
@@ -282,6 +285,9 @@ int main() {
     std::optional<Carried> carried;
     // What the file of a restored picture holds, for the runs that start on it.
     std::optional<picture::Canvas> opened_holds;
+    // The opened picture came from an image and no run has downloaded it
+    // yet: each run starts on it unsaved, as the window starts on a PNG.
+    bool unsaved_image = false;
     // Each run on a machine of its own, as a reload would give it; on the heap,
     // since the machine holds the whole screen, too much for the stack.
     for (;;) {
@@ -291,7 +297,7 @@ int main() {
             opened.reset();
             opened_holds.reset();
             carried.reset();
-            p.new_requested = false;
+            unsaved_image = p.new_requested = false;
         }
         if (p.open_requested) {
             picture_file = session::PictureFile{p.checked_name};
@@ -300,6 +306,7 @@ int main() {
             opened_holds.reset();
             if (p.recover_requested) opened_holds = picture::Canvas{};
             restoring = p.recover_requested;
+            unsaved_image = p.checked_image;
             p.open_requested = p.recover_requested = false;
             p.checked_ready = false;
         }
@@ -327,7 +334,7 @@ int main() {
         p.recorder = std::make_unique<hosts::Recorder>(*p.recording, "the ulpa page " ULPA_VERSION, options);
         host->record_to(p.recorder.get());
         p.session = std::make_unique<session::Session>("ulpa", editor::record);
-        p.session->edit_download(start.save_file);
+        p.session->edit_download(start.save_file, unsaved_image);
         // Every change is kept as it ends: the browser's storage costs no flush.
         p.recovery_store = std::make_unique<hosts::web::BrowserRecovery>(start.save_file);
         p.recovery = std::make_unique<session::Recovery>(*p.recovery_store, "", session::RecoveryTiming{});
@@ -341,6 +348,7 @@ int main() {
         p.running = host.get();
         const int code = editor::run(*pc, start);
         p.running = nullptr;
+        if (p.session->has_saved()) unsaved_image = false;
         // An opened picture, New, or an option's control ends the editor only
         // to start it again at once; an option's control keeps the picture.
         const bool again = p.open_requested || p.restart_requested || p.new_requested;

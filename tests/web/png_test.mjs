@@ -1,7 +1,10 @@
 // PNG in and out on the page, in headless Chromium: a PNG of the cells
 // (written by ulpa-convert) opened or dropped starts the editor on its
 // picture, as ulpa-sim --open shows the picture program it came from; a 640 x
-// 480 shot of the editor starts it on the shot's canvas; Download PNG gives
+// 480 shot of the editor starts it on the shot's canvas; an opened PNG is
+// unsaved until its first download, as in the window: the tab's title carries
+// the mark, and a reload or New asks first, through an Undo switch too;
+// Download PNG gives
 // the bytes ulpa-convert writes for the picture the editor then saves, with
 // the arrow left out; a 640 x 480 photo, no shot, is fitted whole as
 // ulpa-convert --fit fits it, its top rows too; a file that is no image is
@@ -104,19 +107,57 @@ const file = (name, mimeType = 'image/png') => ({ name, mimeType, buffer: readFi
 const served = await servedPage(webDir);
 const { server, page, errors } = served;
 try {
-  page.on('dialog', (d) => d.accept().catch(() => {}));
+  // The questions before the picture is lost, answered as `stay` says.
+  const dialogs = [];
+  let stay = false;
+  page.on('dialog', (d) => {
+    dialogs.push(d.type() === 'beforeunload' ? 'beforeunload' : d.message());
+    (stay || d.type() === 'beforeunload' ? d.dismiss() : d.accept()).catch(() => {});
+  });
+  const titleBecomes = async (pattern) => {
+    await page.waitForFunction((source) => new RegExp(source).test(document.title), pattern.source, { timeout: 5000 }).catch(() => {});
+    return page.title();
+  };
   await page.goto(server.url);
   await started(page);
   check(await page.locator('#png').isVisible(), 'a Download PNG control shows under the picture');
 
   await page.setInputFiles('#picker', file('cat.png'));
   check(await showsScreen(page, catScreen), 'an opened PNG of the cells starts the editor on its picture');
+  // No picture program holds it yet: unsaved from the start, nothing painted.
+  let title = await titleBecomes(/^\*cat\.bas \u2014 ulpa$/);
+  check(title === '*cat.bas \u2014 ulpa', `the opened PNG is marked unsaved before any stroke ("${title}")`);
+  await page.evaluate(() => { window.ulpaStayed = true; setTimeout(() => location.reload(), 0); });
+  await page.waitForTimeout(500);
+  check(dialogs.join() === 'beforeunload' && await page.evaluate(() => window.ulpaStayed === true),
+        `reloading it asks first, and staying keeps it (${dialogs.join() || 'no question'})`);
+  stay = true;
+  dialogs.length = 0;
+  await page.locator('#new').click();
+  await page.waitForTimeout(300);
+  check(dialogs.length === 1 && /not downloaded/.test(dialogs[0]) && await showsScreen(page, catScreen),
+        `New asks first, and refused keeps it (${dialogs.join() || 'no question'})`);
+  // Undo on and off starts the editor again on it: still unsaved.
+  for (const on of [true, false]) {
+    const starts = await page.evaluate(() => ulpaStats.starts);
+    await page.locator('#undo').click();
+    await page.waitForFunction((n) => ulpaStats.starts > n, starts, { timeout: 5000 }).catch(() => {});
+    await page.waitForTimeout(200);
+    title = await page.title();
+    check(title === '*cat.bas \u2014 ulpa' && await page.evaluate(() => ulpaStats.starts) > starts,
+          `with Undo switched ${on ? 'on' : 'off'} it is still unsaved ("${title}")`);
+  }
+  const leaves = () => page.evaluate(() => window.dispatchEvent(new Event('beforeunload', { cancelable: true })));
   const download = page.waitForEvent('download', { timeout: 15000 }).catch(() => null);
   for (const key of ['s', '5', 'Enter']) await page.keyboard.press(key);
   const saved = await download;
   check(saved && saved.suggestedFilename() === 'cat.bas', `it saves under the PNG's name with .bas (${saved && saved.suggestedFilename()})`);
   check(saved && Buffer.compare(readFileSync(await saved.path()), readFileSync(join(workDir, 'cat.bas'))) === 0,
         'and saves the picture program the PNG came from');
+  title = await titleBecomes(/^cat\.bas \u2014 saved/);
+  check(/^cat\.bas \u2014 saved \d\d:\d\d, point size 5 \u2014 ulpa$/.test(title) && await leaves(),
+        `downloaded, it is unmarked and leaving asks nothing ("${title}")`);
+  stay = false;
 
   // The screenshot, dropped on the page.
   await page.evaluate((bytes) => {
