@@ -1,8 +1,9 @@
 // The page as a newcomer meets it, in headless Chromium, on two desktops and
 // on a phone held upright and on its side (touch, device pixel ratio 3): the
 // picture as large as the room lets it be and sharp; a heading that says what
-// the page is; every control inside the window; the save question in the
-// page's own letters with its meaning; the first tap on a phone painting
+// the page is; every control inside the window, also while the save question
+// and its pad show; the save question in the page's own letters with its
+// meaning; the first tap on a phone painting
 // where it touched; the Undo switch on and off with the picture and its
 // changes kept; New, asking first; the grid on and off, the screen's pixels
 // and the PNG as they were.
@@ -77,8 +78,9 @@ try {
         }
         return wrong;
       }, { touch });
-      const scrolls = await page.evaluate(() => document.documentElement.scrollHeight > innerHeight ||
-                                                 document.documentElement.scrollWidth > innerWidth);
+      const scrolling = () => page.evaluate(() => document.documentElement.scrollHeight > innerHeight ||
+                                                  document.documentElement.scrollWidth > innerWidth);
+      const scrolls = await scrolling();
       let wrong = await outside();
       check(wrong.length === 0 && !scrolls,
             `${what}: every control inside the window${touch ? ', a fingertip large' : ''}, nothing to scroll${wrong.length ? ' (' + wrong.join('; ') + ')' : ''}`);
@@ -117,27 +119,41 @@ try {
       }
       check(await page.locator('#history').isVisible() === false, `${what}: with undo off, no Take back and Redo`);
 
-      // The save question, in the page's letters, with its meaning; above the pad.
-      if (touch) await page.locator('#save').tap();
-      else await page.keyboard.press('s');
+      // The save question, in the page's letters, with its meaning; above the
+      // pad. Asked twice: the second time the first save's notice shows, and
+      // a refused file's line.
       const q = page.locator('#question');
-      await q.waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
-      const text = await q.innerText().catch(() => '');
-      const fontSize = await page.evaluate(() => Math.min(...[...document.querySelectorAll('#question, #question *')]
-        .map((e) => parseFloat(getComputedStyle(e).fontSize))));
-      const qBox = await q.boundingBox();
-      const padBox = touch ? await page.locator('#pad').boundingBox() : null;
-      check(text.includes(QUESTION) && /Point size when opening ulpa \(1-10\)/.test(text) && fontSize >= 14 &&
-            qBox && qBox.y >= 0 && qBox.y + qBox.height <= height && (!touch || (padBox && qBox.y + qBox.height <= padBox.y)),
-            `${what}: the save question shows in the page, ${fontSize} px, with its English meaning${touch ? ', above the pad' : ''}: "${text.replace(/\s+/g, ' ')}"`);
-      const download = page.waitForEvent('download', { timeout: 10000 }).catch(() => null);
-      for (const k of ['5', 'Enter']) {
-        if (touch) await page.locator(`#pad [data-key="${k}"]`).tap();
-        else await page.keyboard.press(k);
+      for (const again of [false, true]) {
+        const when = again ? 'asked again after a save and a refused file' : 'asked';
+        if (again) {
+          await page.setInputFiles('#picker', { name: 'notes.bas', mimeType: 'text/plain', buffer: Buffer.from('not a picture') });
+          await page.locator('#refusal').waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
+        }
+        if (touch) await page.locator('#save').tap();
+        else await page.keyboard.press('s');
+        await q.waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
+        const text = await q.innerText().catch(() => '');
+        const fontSize = await page.evaluate(() => Math.min(...[...document.querySelectorAll('#question, #question *')]
+          .map((e) => parseFloat(getComputedStyle(e).fontSize))));
+        const qBox = await q.boundingBox();
+        const padBox = touch ? await page.locator('#pad').boundingBox() : null;
+        check(text.includes(QUESTION) && /Point size when opening ulpa \(1-10\)/.test(text) && fontSize >= 14 &&
+              qBox && qBox.y >= 0 && qBox.y + qBox.height <= height && (!touch || (padBox && qBox.y + qBox.height <= padBox.y)),
+              `${what}: ${when}, the save question shows in the page, ${fontSize} px, with its English meaning${touch ? ', above the pad' : ''}: "${text.replace(/\s+/g, ' ')}"`);
+        // Nothing the user may want while answering goes below the edge.
+        wrong = await outside();
+        check(wrong.length === 0 && !await scrolling() && (!touch || await page.locator('#pad').isVisible()),
+              `${what}: ${when}, while the question ${touch ? 'and the pad show' : 'shows'}, every control inside the window, nothing to scroll${wrong.length ? ' (' + wrong.join('; ') + ')' : ''}`);
+        const download = page.waitForEvent('download', { timeout: 10000 }).catch(() => null);
+        for (const k of ['5', 'Enter']) {
+          if (touch) await page.locator(`#pad [data-key="${k}"]`).tap();
+          else await page.keyboard.press(k);
+        }
+        await download;
+        await q.waitFor({ state: 'hidden', timeout: 5000 }).catch(() => {});
+        check(await q.isHidden() && await page.locator('#saved').isVisible(),
+              `${what}: ${when}, the question goes once the picture is saved, and the notice says so`);
       }
-      await download;
-      await q.waitFor({ state: 'hidden', timeout: 5000 }).catch(() => {});
-      check(await q.isHidden(), `${what}: the question goes once the picture is saved`);
 
       // The grid: lines over the cells, drawn beside the screen's pixels.
       const screenBefore = await page.evaluate(() => ulpaPage.screen().getContext('2d').getImageData(0, 0, 640, 480).data.join());
