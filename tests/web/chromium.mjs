@@ -77,6 +77,14 @@ export const PALETTE = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00
 const BACKGROUND = 0x2a2a2a;  // the page around the picture
 export const hex = (c) => c.toString(16).padStart(6, '0');
 
+// Waits (bounded) for the tab's title to match; the title either way.
+export async function titleBecomes(page, pattern) {
+  try {
+    await page.waitForFunction((source) => new RegExp(source).test(document.title), pattern.source, { timeout: 5000 });
+  } catch {}
+  return page.evaluate(() => document.title);
+}
+
 export async function started(page) {
   await page.waitForFunction(() => window.ulpaStats && window.ulpaStats.presents > 0, null, { timeout: 15000 });
 }

@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { checks } from './checks.mjs';
-import { clickScreen, screenPoint, servedPage, started } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, started, titleBecomes } from './chromium.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node marks_test.mjs WEB_DIR WORK_DIR');
@@ -23,14 +23,6 @@ rmSync(workDir, { recursive: true, force: true });
 mkdirSync(workDir, { recursive: true });
 
 const title = (mark) => new RegExp('^' + (mark ? '\\*' : '') + 'ulpa\\.bas( \u2014 saved \\d\\d:\\d\\d, point size 5)? \u2014 ulpa$');
-
-// Waits (bounded) for the tab's title to match; the title either way.
-async function titleBecomes(page, pattern) {
-  try {
-    await page.waitForFunction((source) => new RegExp(source).test(document.title), pattern.source, { timeout: 5000 });
-  } catch {}
-  return page.evaluate(() => document.title);
-}
 
 const click = clickScreen;
 

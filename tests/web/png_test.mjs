@@ -16,7 +16,7 @@ import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import { checks } from './checks.mjs';
-import { clickScreen, screenPoint, servedPage, showsScreen, started } from './chromium.mjs';
+import { clickScreen, screenPoint, servedPage, showsScreen, started, titleBecomes } from './chromium.mjs';
 
 if (process.argv.length !== 6) {
   console.error('usage: node png_test.mjs WEB_DIR ULPA_SIM ULPA_CONVERT WORK_DIR');
@@ -114,10 +114,6 @@ try {
     dialogs.push(d.type() === 'beforeunload' ? 'beforeunload' : d.message());
     (stay || d.type() === 'beforeunload' ? d.dismiss() : d.accept()).catch(() => {});
   });
-  const titleBecomes = async (pattern) => {
-    await page.waitForFunction((source) => new RegExp(source).test(document.title), pattern.source, { timeout: 5000 }).catch(() => {});
-    return page.title();
-  };
   await page.goto(server.url);
   await started(page);
   check(await page.locator('#png').isVisible(), 'a Download PNG control shows under the picture');
@@ -125,7 +121,7 @@ try {
   await page.setInputFiles('#picker', file('cat.png'));
   check(await showsScreen(page, catScreen), 'an opened PNG of the cells starts the editor on its picture');
   // No picture program holds it yet: unsaved from the start, nothing painted.
-  let title = await titleBecomes(/^\*cat\.bas \u2014 ulpa$/);
+  let title = await titleBecomes(page, /^\*cat\.bas \u2014 ulpa$/);
   check(title === '*cat.bas \u2014 ulpa', `the opened PNG is marked unsaved before any stroke ("${title}")`);
   await page.evaluate(() => { window.ulpaStayed = true; setTimeout(() => location.reload(), 0); });
   await page.waitForTimeout(500);
@@ -154,7 +150,7 @@ try {
   check(saved && saved.suggestedFilename() === 'cat.bas', `it saves under the PNG's name with .bas (${saved && saved.suggestedFilename()})`);
   check(saved && Buffer.compare(readFileSync(await saved.path()), readFileSync(join(workDir, 'cat.bas'))) === 0,
         'and saves the picture program the PNG came from');
-  title = await titleBecomes(/^cat\.bas \u2014 saved/);
+  title = await titleBecomes(page, /^cat\.bas \u2014 saved/);
   check(/^cat\.bas \u2014 saved \d\d:\d\d, point size 5 \u2014 ulpa$/.test(title) && await leaves(),
         `downloaded, it is unmarked and leaving asks nothing ("${title}")`);
   stay = false;
