@@ -13,6 +13,10 @@
 # come up.
 start_xvfb() {
     local work=$1 size=${2:-1600x1200}
+    # A second server in the same test must not be taken for the first: the
+    # file is emptied only once the server's shell has started, which the
+    # wait below may come before.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do

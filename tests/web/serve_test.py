@@ -332,9 +332,11 @@ class Memory(unittest.TestCase):
             self.assertEqual(self.fetch(f'/small{i}.txt'), self.SMALL)
         grown = self.peak() - before
         print(f'peak memory {grown / 2**20:.1f} MiB more', file=sys.stderr)
-        # The kept bodies (8 MB at most) and a few pieces in flight; whole
-        # bodies kept would be twice the large file and all the small ones.
-        self.assertLess(grown, 20 * 1024 * 1024, f'{grown} bytes more at the peak')
+        # The kept bodies (8 MB at most), a few pieces in flight and what the
+        # interpreter's allocator holds on to (12 to 21 MiB, by the Python
+        # build); whole bodies kept would be twice the large file and all the
+        # small ones, over 70 MiB.
+        self.assertLess(grown, 40 * 1024 * 1024, f'{grown} bytes more at the peak')
 
     def test_a_large_compressed_body_comes_in_pieces(self):
         c = http.client.HTTPConnection('127.0.0.1', self.port, timeout=60)
