@@ -8,14 +8,6 @@ namespace ulpa::hosts {
 
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void escape(std::string& out, unsigned char b) {
-    out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -30,9 +22,9 @@ std::string script_file_name(std::string_view name) {
     while (lead < name.size() && name[lead] == ' ') ++lead;
     while (trail < name.size() - lead && name[name.size() - 1 - trail] == ' ') ++trail;
     std::string out;
-    for (std::size_t i = 0; i < lead; ++i) escape(out, ' ');
+    for (std::size_t i = 0; i < lead; ++i) session::append_escaped(out, ' ');
     out += printable(name.substr(lead, name.size() - lead - trail));
-    for (std::size_t i = 0; i < trail; ++i) escape(out, ' ');
+    for (std::size_t i = 0; i < trail; ++i) session::append_escaped(out, ' ');
     return out;
 }
 

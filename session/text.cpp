@@ -4,17 +4,12 @@
 
 namespace ulpa::session {
 
-namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
-
-void escape(std::string& out, unsigned char b) {
+void append_escaped(std::string& out, unsigned char byte) {
+    constexpr char kHex[] = "0123456789abcdef";
     out += "\\x";
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
 }
-
-}  // namespace
 
 bool prints_as_nothing(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
@@ -35,7 +30,7 @@ std::string printable(std::string_view bytes) {
         } else if (one == "\\") {
             out += "\\\\";
         } else {
-            for (unsigned char b : one) escape(out, b);
+            for (unsigned char b : one) append_escaped(out, b);
         }
         bytes = rest;
     }

@@ -14,6 +14,9 @@ namespace ulpa::session {
 // the bell or forge a line on the terminal.
 std::string printable(std::string_view bytes);
 
+// One byte as printable writes a byte it cannot show: \xNN, in lower case.
+void append_escaped(std::string& out, unsigned char byte);
+
 // "NAME: reason", the name made printable: how a message names its file.
 std::string about(std::string_view name, std::string_view reason);
 

@@ -30,15 +30,26 @@ export async function clickScreen(page, box, x, y) {
 
 // The page of `webDir` on its own server, in a fresh headless Chromium: a
 // first page, 1400 x 1100, taking downloads, whose script errors collect in
-// `errors`. close() ends the browser and the server.
-export async function servedPage(webDir) {
+// `errors`. With `acceptDialogs`, every question the page asks is answered
+// OK and its text kept in `dialogs`. close() ends the browser and the server.
+export async function servedPage(webDir, { acceptDialogs = false } = {}) {
   const chromium = await playwrightChromium();
   const server = await serve(webDir);
   const browser = await chromium.launch(browserOptions());
   const page = await browser.newPage({ viewport: { width: 1400, height: 1100 }, acceptDownloads: true });
   const errors = [];
+  const dialogs = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  return { server, browser, page, errors, close: async () => { await browser.close(); await server.close(); } };
+  if (acceptDialogs) page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+  return { server, browser, page, errors, dialogs, close: async () => { await browser.close(); await server.close(); } };
+}
+
+// Opens the served page and waits for the editor's first frame; the
+// picture's box on the page.
+export async function openServed(served) {
+  await served.page.goto(served.server.url);
+  await started(served.page);
+  return served.page.evaluate(() => ulpaPage.pictureBox());
 }
 
 // Playwright's Chromium driver, from the source tree's node_modules.

@@ -10,7 +10,7 @@ import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { checks } from './checks.mjs';
-import { clickScreen, screenPoint, servedPage, started, titleBecomes } from './chromium.mjs';
+import { clickScreen, openServed, screenPoint, servedPage, titleBecomes } from './chromium.mjs';
 
 if (process.argv.length !== 4) {
   console.error('usage: node marks_test.mjs WEB_DIR WORK_DIR');
@@ -34,14 +34,10 @@ async function save(page) {
   return download;
 }
 
-const served = await servedPage(webDir);
-const { page, errors } = served;
-const dialogs = [];
-page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+const served = await servedPage(webDir, { acceptDialogs: true });
+const { page, errors, dialogs } = served;
 try {
-  await page.goto(served.server.url);
-  await started(page);
-  let box = await page.evaluate(() => ulpaPage.pictureBox());
+  let box = await openServed(served);
   let shown = await titleBecomes(page, /^ulpa\.bas \u2014 ulpa$/);
   check(shown === 'ulpa.bas \u2014 ulpa', `the tab names the file, unmarked at the start ("${shown}")`);
 

@@ -10,7 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { checks } from './checks.mjs';
-import { clickScreen, screenPoint, servedPage, settledDump as canvasDump, started } from './chromium.mjs';
+import { clickScreen, openServed, screenPoint, servedPage, settledDump as canvasDump } from './chromium.mjs';
 
 if (process.argv.length !== 5) {
   console.error('usage: node undo_test.mjs WEB_DIR ULPA_SIM WORK_DIR');
@@ -45,14 +45,10 @@ async function endAndReplay(page, name) {
   return { text, status: run.status, stderr: run.stderr.toString(), final };
 }
 
-const served = await servedPage(webDir);
-const { page, errors } = served;
-const dialogs = [];
-page.on('dialog', (d) => { dialogs.push(d.message()); d.accept(); });
+const served = await servedPage(webDir, { acceptDialogs: true });
+const { page, errors, dialogs } = served;
 try {
-  await page.goto(served.server.url);
-  await started(page);
-  let box = await page.evaluate(() => ulpaPage.pictureBox());
+  let box = await openServed(served);
   const undo = page.locator('#undo');
   const isOn = async () => await undo.getAttribute('aria-pressed') === 'true';
   // Switches undo, and waits for the editor to start again when it runs.
