@@ -230,8 +230,6 @@ public:
             if (word_[w]) return true;
         return i / 32 < used_ && (word_[i / 32] & ((std::uint32_t{1} << (i % 32)) - 1));
     }
-    std::uint64_t low64() const { return word_[0] | (used_ > 1 ? std::uint64_t{word_[1]} << 32 : 0); }
-    bool zero() const { return used_ == 1 && word_[0] == 0; }
     friend int compare(const Whole& a, const Whole& b) {
         if (a.used_ != b.used_) return a.used_ < b.used_ ? -1 : 1;
         for (int i = a.used_ - 1; i >= 0; --i)
