@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "apps/editor_start.h"
@@ -22,13 +23,13 @@
 
 namespace ulpa::apps {
 
-// The recovery of the picture that the editor saves to `save_file`, kept in
-// `folder`; `bring_back` ends the notice of an end without a save.
+// The recovery of the picture whose key (hosts::recovery_key of the file the
+// editor saves to) is `key`, kept in `folder`; `bring_back` ends the notice
+// of an end without a save.
 class RecoveryAround {
 public:
-    RecoveryAround(std::string folder, const std::string& save_file, std::string bring_back,
-                   session::RecoveryTiming timing)
-        : key_(hosts::recovery_key(save_file)),
+    RecoveryAround(std::string folder, std::string key, std::string bring_back, session::RecoveryTiming timing)
+        : key_(std::move(key)),
           files_(std::move(folder), key_),
           keeper_(files_, std::move(bring_back), timing) {}
 

@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     std::optional<ulpa::apps::RecoveryAround> recovery;
     if (options.recovery_dir) {
         const std::string key = recovery_key(start.save_file);
-        recovery.emplace(*options.recovery_dir, start.save_file,
+        recovery.emplace(*options.recovery_dir, key,
                          "its recovery is " + printable(*options.recovery_dir + "/" + recovery_name(key)),
                          session::RecoveryTiming{});
         recovery->keep(editing);

@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     if (!apps::editor_start(Program::Ulpa, options, start, editing)) return session::kRefused;
     // Changes are written half a second apart at most: a write costs what a
     // save does, and a fast painter's clicks do not each wait for one.
-    apps::RecoveryAround recovery(hosts::recovery_folder(), start.save_file,
-                                  apps::RecoveryAround::command_for(hosts::recovery_key(start.save_file)),
+    const std::string key = hosts::recovery_key(start.save_file);
+    apps::RecoveryAround recovery(hosts::recovery_folder(), key, apps::RecoveryAround::command_for(key),
                                   {.gap_ms = 500});
     if (options.recover && !recovery.recover("ulpa", start)) return session::kRefused;
 
