@@ -101,8 +101,10 @@ inline int list_recovered(session::Program program, const std::string& folder) {
     std::vector<hosts::Listed> listed;
     std::string why;
     if (!hosts::list_recoveries(folder, listed, why)) return session::failed(program, session::kRefused, why);
+    if (listed.empty())
+        std::cerr << session::program_name(program) << ": nothing was left unsaved to recover in "
+                  << session::printable(folder) << "\n";
     const std::time_t now = std::time(nullptr);
-    int shown = 0;
     for (const hosts::Listed& one : listed) {
         const hosts::Recovered& r = one.recovery;
         // Without its key file only the name tells the picture, its folder unknown.
@@ -121,11 +123,7 @@ inline int list_recovered(session::Program program, const std::string& folder) {
         }
         std::cout << session::recovery_time(r.when.tv_sec, now, true) << "  " << session::printable(name) << "  in "
                   << session::printable(in) << "\n";
-        ++shown;
     }
-    if (shown == 0 && listed.empty())
-        std::cerr << session::program_name(program) << ": nothing was left unsaved to recover in "
-                  << session::printable(folder) << "\n";
     return session::output_written(program) ? session::kDone : session::kNotWritten;
 }
 
