@@ -92,11 +92,7 @@ void Recovery::keep(const Session& session) {
     wrote_ = true;
     last_write_ms_ = now();
     failed_ = !store_.keep(std::string_view(program_.data(), size), why_);
-    if (failed_) return;
-    held_ = cells;
-    held_valid_ = true;
-    ours_ = true;
-    clear_ = false;
+    if (!failed_) holds(cells);
 }
 
 void Recovery::forget() {
