@@ -39,14 +39,8 @@ public:
     // otherwise: a host that starts the editor again on a picture that differs
     // from its file keeps the difference.
     void start(const Canvas* picture, const Canvas* file_holds = nullptr) {
-        for (std::size_t r = 0; r < picture::kRows; ++r)
-            for (std::size_t c = 0; c < picture::kColumns; ++c)
-                cells_[r][c] = picture ? static_cast<std::uint8_t>((*picture)[r][c] & 15) : std::uint8_t{0};
-        saved_ = Save{cells_, 0, 0};
-        if (file_holds)
-            for (std::size_t r = 0; r < picture::kRows; ++r)
-                for (std::size_t c = 0; c < picture::kColumns; ++c)
-                    saved_.cells[r][c] = static_cast<std::uint8_t>((*file_holds)[r][c] & 15);
+        cells_ = colours_of(picture);
+        saved_ = Save{file_holds ? colours_of(file_holds) : cells_, 0, 0};
         ++starts_;
         ++changes_;
     }
@@ -103,6 +97,16 @@ public:
     std::uint8_t last_before() const { return last_before_; }
 
 private:
+    // Each cell of `canvas` as the screen's four planes hold it; black without one.
+    static Canvas colours_of(const Canvas* canvas) {
+        Canvas out{};
+        if (canvas)
+            for (std::size_t r = 0; r < picture::kRows; ++r)
+                for (std::size_t c = 0; c < picture::kColumns; ++c)
+                    out[r][c] = static_cast<std::uint8_t>((*canvas)[r][c] & 15);
+        return out;
+    }
+
     Canvas cells_{};
     Save saved_;
     std::uint64_t starts_ = 0, changes_ = 0, paints_ = 0, exports_ = 0;
