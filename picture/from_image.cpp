@@ -13,7 +13,6 @@ namespace ulpa::picture {
 namespace {
 
 constexpr int kCells = kColumns * kRows;
-constexpr int kScreenWidth = 640, kScreenHeight = 480;
 // The palette bar above the canvas as the editor draws it: the colour strip
 // in the current colour across its first rows, then the sixteen swatches
 // side by side, colour 0 at the left.

@@ -6,20 +6,12 @@
 
 namespace ulpa::picture {
 
-namespace {
-
-// The screen the program draws on, mode 12h.
-constexpr int kScreenRight = 639;
-constexpr int kScreenBottom = 479;
-
-}  // namespace
-
 Fit fit_of(float point_size) {
     if (!(point_size > 0)) return Fit::OnePixel;
     // The far corner of the last box, as the program computes and rounds it.
     const float right = static_cast<float>(kColumns) * point_size - 1;
     const float bottom = static_cast<float>(kRows) * point_size - 1;
-    if (std::nearbyint(right) > kScreenRight || std::nearbyint(bottom) > kScreenBottom) return Fit::BeyondEdges;
+    if (std::nearbyint(right) > kScreenWidth - 1 || std::nearbyint(bottom) > kScreenHeight - 1) return Fit::BeyondEdges;
     return Fit::Whole;
 }
 
