@@ -168,7 +168,7 @@ Session::Seen Session::look() {
         unsettled_ = false;
         if (differs && keeper_) keeper_->settled(*this);
     }
-    if (!painting && keeper_) keeper_->waiting(*this);
+    idle();
     return seen;
 }
 
