@@ -172,8 +172,8 @@ std::string help_text(const ProgramText& text) {
 }
 
 int usage_error(Program program, std::string_view message) {
-    std::cerr << program_name(program) << ": " << message << "\n"
-              << "Try '" << program_name(program) << " --help'.\n";
+    failed(program, kRefused, message);
+    std::cerr << "Try '" << program_name(program) << " --help'.\n";
     return kRefused;
 }
 
