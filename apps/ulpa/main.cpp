@@ -8,7 +8,6 @@
 // opens. With --record SCRIPT the session goes to SCRIPT as it is made.
 // While the picture is unsaved a recovery of it is kept (apps/recovery.h), and
 // --recover starts with the one an earlier end without a save left.
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "session/command_line.h"
 #include "session/exit_status.h"
 #include "session/session.h"
+#include "session/text.h"
 #include "ulpa_version.h"
 
 namespace {
@@ -96,12 +96,12 @@ int main(int argc, char** argv) {
             case hosts::FileScript::Opened::Yes:
                 break;
             case hosts::FileScript::Opened::IsThePicture:
-                std::cerr << "ulpa: --record " << hosts::printable(*record) << " would overwrite the picture "
-                          << hosts::printable(error) << "\n";
-                return session::kRefused;
+                return session::failed(Program::Ulpa, session::kRefused,
+                                       "--record " + session::printable(*record) + " would overwrite the picture " +
+                                           session::printable(error));
             case hosts::FileScript::Opened::No:
-                std::cerr << "ulpa: cannot write the recording " << hosts::printable(*record) << ": " << error << "\n";
-                return session::kNotWritten;
+                return session::failed(Program::Ulpa, session::kNotWritten,
+                                       "cannot write the recording " + session::printable(*record) + ": " + error);
         }
         recorder.emplace(script, "ulpa " ULPA_VERSION, options);
     }
