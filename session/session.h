@@ -97,7 +97,6 @@ public:
     // What the keeper said at the end, for after "ulpa: ".
     const char* keeper_notice() const { return keeper_ ? keeper_->notice() : ""; }
 
-    bool editing() const { return editing_; }
     // The picture differs from its file: the start picture until the first
     // save, then what the last save wrote. Painted back as it was saved, it
     // no longer does. Read from the record as it is now.
@@ -122,13 +121,11 @@ public:
     const char* opening_notice() const { return opening_.c_str(); }
 
     const std::string& program() const { return program_; }
-    // The file as the user named it, its last part, and its full path made
-    // printable (for a message on a terminal).
+    // The file as the user named it, and its full path made printable (for
+    // a message on a terminal).
     const std::string& file() const { return file_; }
-    const std::string& shown_name() const { return shown_name_; }
     const std::string& full_path() const { return full_path_; }
     bool is_new() const { return is_new_; }
-    Place place() const { return place_; }
     // The last save in this session: when ("14:02", empty before one), and
     // what the record says it wrote (its bytes and point size).
     const char* saved_at() const { return saved_at_.data(); }
