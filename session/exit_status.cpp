@@ -6,12 +6,11 @@ namespace ulpa::session {
 
 namespace {
 
-constexpr unsigned kTools = Program::Ulpa | Program::Sim | Program::View | Program::Convert;
-
 const ExitRow kExitTable[] = {
-    {kDone, "done: the program did all it was asked to", kTools},
-    {kNotWritten, "an output could not be written: standard output, a file it writes, or a window it shows", kTools},
-    {kRefused, "a bad command line, or an input that cannot be read or is refused", kTools},
+    {kDone, "done: the program did all it was asked to", kCommandLines},
+    {kNotWritten, "an output could not be written: standard output, a file it writes, or a window it shows",
+     kCommandLines},
+    {kRefused, "a bad command line, or an input that cannot be read or is refused", kCommandLines},
     {kScriptRanOut, "the script ran out while the editor was still running", static_cast<unsigned>(Program::Sim)},
     {kFailureReport, "the editor ended with a failure report", Program::Ulpa | Program::Sim},
 };

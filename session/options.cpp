@@ -76,7 +76,6 @@ std::optional<std::string> recorded_picture(const Options& o, bool fresh) {
 }
 
 constexpr unsigned kEditors = Program::Ulpa | Program::Sim;
-constexpr unsigned kTools = Program::Ulpa | Program::Sim | Program::View | Program::Convert;
 
 // In the order of OptionId; the help lists a program's rows in this order,
 // and a recording's header has its lines in it.
@@ -345,7 +344,7 @@ const OptionRow kTable[] = {
      .needs = "",
      .help = "show this help and exit",
      .default_value = "",
-     .programs = kTools,
+     .programs = kCommandLines,
      .header = "",
      .take = [](Options& o, std::string_view, std::string&) { return flag(o.help); }},
     {.id = OptionId::Version,
@@ -355,7 +354,7 @@ const OptionRow kTable[] = {
      .needs = "",
      .help = "show the version and exit",
      .default_value = "",
-     .programs = kTools,
+     .programs = kCommandLines,
      .header = "",
      .take = [](Options& o, std::string_view, std::string&) { return flag(o.version); }},
 };

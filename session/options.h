@@ -27,6 +27,8 @@ enum class Program : unsigned {
 constexpr unsigned operator|(Program a, Program b) { return static_cast<unsigned>(a) | static_cast<unsigned>(b); }
 constexpr unsigned operator|(unsigned a, Program b) { return a | static_cast<unsigned>(b); }
 constexpr bool takes(unsigned programs, Program p) { return (programs & static_cast<unsigned>(p)) != 0; }
+// The four programs with a command line (and an exit status).
+constexpr unsigned kCommandLines = Program::Ulpa | Program::Sim | Program::View | Program::Convert;
 
 // The program's name as a user types it: "ulpa", "ulpa-sim", ...
 std::string_view program_name(Program p);
