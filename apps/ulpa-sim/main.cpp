@@ -70,9 +70,12 @@ int main(int argc, char** argv) {
     const std::string& script_path = options.operands.front();
 
     const std::string script_name = printable(script_path == "-" ? "<stdin>" : script_path);
+    // "s.sim: line 2", or the script alone where no line is to blame.
+    const auto in_script = [&](int line) {
+        return line > 0 ? script_name + ": line " + std::to_string(line) : script_name;
+    };
     auto script_error = [&](int line, const std::string& message) {
-        return fail(session::kRefused,
-                    script_name + ": " + (line > 0 ? "line " + std::to_string(line) + ": " : "") + message);
+        return fail(session::kRefused, in_script(line) + ": " + message);
     };
     sim::ScriptFile source;
     if (int err = source.open(script_path))
@@ -101,7 +104,6 @@ int main(int argc, char** argv) {
     const int header_line = std::max(options.given_at[std::size_t(session::OptionId::Open)],
                                      options.given_at[std::size_t(session::OptionId::New)]);
     const bool scripts_picture = header_line > 0;
-    const std::string where = "ulpa-sim: " + script_name + ": line " + std::to_string(header_line);
     ulpa::editor::Start start;
     // The session around the editor, as the window has it; nothing of it is
     // shown but, with --recovery-dir, the recovery's word at the end. Every
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
     session::Session editing("ulpa-sim", ulpa::editor::record);
     const ReadRules rules{.reach = scripts_picture && !options.pc.allow_outside ? Reach::InFolder : Reach::Anywhere,
                           .quote_contents = !scripts_picture};
-    if (!ulpa::apps::editor_start(Program::Sim, options, start, editing, rules, scripts_picture ? where : std::string()))
+    if (!ulpa::apps::editor_start(Program::Sim, options, start, editing, rules,
+                                  scripts_picture ? "ulpa-sim: " + in_script(header_line) : std::string()))
         return session::kRefused;
     if (options.picture && options.picture->fresh) host.make_folders_for(options.picture->path);
     if (options.picture && !scripts_picture) host.users_own_picture(start.save_file);
@@ -131,8 +134,7 @@ int main(int argc, char** argv) {
     } catch (const sim::ScriptFailed& f) {
         return script_error(f.error.line, f.error.message);
     } catch (const sim::OutputFailed& f) {
-        const std::string where = f.line > 0 ? script_name + ": line " + std::to_string(f.line) + ": " : "";
-        return fail(session::kNotWritten, where + f.message);
+        return fail(session::kNotWritten, (f.line > 0 ? in_script(f.line) + ": " : std::string()) + f.message);
     }
     // A transcript that did not reach its file is a failure, whatever the program's end.
     if (!session::output_written(Program::Sim)) return code == 0 ? session::kNotWritten : code;
