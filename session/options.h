@@ -134,14 +134,14 @@ enum class Slot : std::uint8_t { Own, Picture };
 
 struct OptionRow {
     OptionId id;
-    const char* name;          // the long name, without "--"
-    char short_name;           // 0 for none
-    std::string_view argument;  // the value's name in the help ("FILE"), empty for none
-    std::string_view needs;     // what a missing or bad value lacks: "a file name"
-    std::string_view help;      // one line, wrapped where the help shows it
-    std::string_view default_value;  // the value when left out, taken as a given one is; empty for none
-    unsigned programs;               // Program bits
-    std::string_view header;         // its line in a recording's header ("undo"), empty for none
+    const char* name;                     // the long name, without "--"
+    char short_name = 0;                  // 0 for none
+    std::string_view argument = {};       // the value's name in the help ("FILE"), empty for none
+    std::string_view needs = {};          // what a missing or bad value lacks: "a file name"
+    std::string_view help;                // one line, wrapped where the help shows it
+    std::string_view default_value = {};  // the value when left out, taken as a given one is; empty for none
+    unsigned programs;                    // Program bits
+    std::string_view header = {};         // its line in a recording's header ("undo"), empty for none
     Slot slot = Slot::Own;
     bool repeatable = false;  // may be given more than once (the take then judges)
     // Puts the value (empty for an option without one) into its field. False
