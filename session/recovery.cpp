@@ -75,7 +75,7 @@ void Recovery::ending(const Session& session) {
 }
 
 void Recovery::keep_if_due(const Session& session) {
-    if (wrote_ && now() - last_write_ms_ < timing_.gap_ms) return;
+    if (writes_ > 0 && now() - last_write_ms_ < timing_.gap_ms) return;
     keep(session);
 }
 
@@ -89,7 +89,6 @@ void Recovery::keep(const Session& session) {
         size += picture::program_line(n, point_size_, cells, program_.data() + size);
     why_.clear();
     ++writes_;
-    wrote_ = true;
     last_write_ms_ = now();
     failed_ = !store_.keep(std::string_view(program_.data(), size), why_);
     if (!failed_) holds(cells);

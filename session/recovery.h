@@ -95,8 +95,7 @@ private:
     bool clear_ = false;    // nothing is kept: dropped since the last write
     bool held_valid_ = false;
     picture::Canvas held_{};  // the cells what is kept holds, when held_valid_
-    bool wrote_ = false;
-    std::uint64_t last_write_ms_ = 0;
+    std::uint64_t last_write_ms_ = 0;  // when writes_ is above 0: before the first, no gap to wait out
     std::uint64_t writes_ = 0;
     bool failed_ = false;
     std::string why_;     // why the last write failed
