@@ -78,6 +78,20 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the folder of `path`, a file not there yet, can take it: false
+// after saying why. With `may_be_made`, a missing folder is left to the save
+// to make.
+bool folder_takes(std::string_view program, const std::string& path, Reach reach, bool may_be_made) {
+    const std::string folder = folder_of(path);
+    struct stat info {};
+    const int looked = stat_path(folder, true, reach, info);
+    if (looked == kOutsideFolder) return refused(program, about(path, file_error_text(looked)));
+    if (looked == 0 && !S_ISDIR(info.st_mode))
+        return refused(program, about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));
+    if (looked == 0 || (looked == ENOENT && may_be_made)) return true;
+    return refused(program, about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
+}
+
 }  // namespace
 
 bool stays_below(std::string_view path) {
@@ -110,44 +124,25 @@ bool check_new_picture(std::string_view program, const std::string& path, Reach 
         return true;
     }
     if (looked == kOutsideFolder) return refused(program, about(path, file_error_text(looked)));
-    const std::string folder = folder_of(path);
-    const int folder_looked = stat_path(folder, true, reach, info);
-    if (folder_looked == 0) {
-        if (!S_ISDIR(info.st_mode))
-            return refused(program, about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));
-        return true;
-    }
-    if (folder_looked == kOutsideFolder) return refused(program, about(path, file_error_text(folder_looked)));
-    if (folder_looked == ENOENT && stays_below(path)) return true;
-    return refused(program, about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
+    return folder_takes(program, path, reach, stays_below(path));
 }
 
 bool open_or_new_picture(std::string_view program, const std::string& path, StartFile& start, ReadRules rules) {
-    const Reach reach = rules.reach;
-    const auto refuse = [&](const std::string& why) { return refused(program, why); };
     start = {};
-    if (path.empty()) return refuse("the FILE name is empty");
+    if (path.empty()) return refused(program, "the FILE name is empty");
     struct stat info {};
     // A name that leads anywhere, even a link to nothing, is read (and
     // refused by the reader if need be): only a name that is not there at
     // all starts a new picture.
-    const int missing = stat_path(path, false, reach, info);
+    const int missing = stat_path(path, false, rules.reach, info);
     if (missing == 0) {
         start.picture = open_start_picture(program, path, rules);
         return start.picture.has_value();
     }
-    const std::size_t slash = path.rfind('/');
     // "pictures/" names a folder, never a file to create.
-    if ((missing != ENOENT && missing != ENOTDIR) || slash == path.size() - 1)
-        return refuse(about(path, file_error_text(missing)));
-    const std::string folder = folder_of(path);
-    if (const int err = stat_path(folder, true, reach, info); err == kOutsideFolder)
-        return refuse(about(path, file_error_text(err)));
-    else if (err != 0)
-        return refuse(about(path, "no such file, nor a folder " + printable(folder) + " to make it in"));
-    if (!S_ISDIR(info.st_mode))
-        return refuse(about(path, "no such file, and " + printable(folder) + " is not a folder to make it in"));
-    return true;
+    if ((missing != ENOENT && missing != ENOTDIR) || path.back() == '/')
+        return refused(program, about(path, file_error_text(missing)));
+    return folder_takes(program, path, rules.reach, false);
 }
 
 }  // namespace ulpa::hosts
