@@ -80,8 +80,8 @@ bool later(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
-// What the file at `fd` is not, for a recovery: empty when it is a regular
-// file of the user's.
+// What a file of this status is not, for a recovery: empty when it is a
+// regular file of the user's.
 std::string not_a_recovery(const struct stat& st) {
     if (S_ISLNK(st.st_mode)) return "a link, not a recovery written here";
     if (!S_ISREG(st.st_mode)) return "not a regular file";
@@ -195,6 +195,10 @@ std::string recovery_name(const std::string& key) {
     return last + "." + hash + std::string(kPictureEnd);
 }
 
+std::string recovery_path(const std::string& folder, const std::string& key) {
+    return folder + "/" + recovery_name(key);
+}
+
 int check_recovery_folder(const std::string& folder, bool make) {
     if (folder.empty()) return ENOENT;
     if (make) make_folders(folder);
@@ -215,7 +219,7 @@ std::string folder_refusal(int err) {
 
 RecoveryFiles::RecoveryFiles(std::string folder, std::string key)
     : folder_(std::move(folder)), key_(std::move(key)) {
-    path_ = folder_ + "/" + recovery_name(key_);
+    path_ = recovery_path(folder_, key_);
     key_path_ = key_path_of(path_);
 }
 
@@ -251,7 +255,7 @@ Found read_recovery(const std::string& folder, const std::string& key, Recovered
         why = about(folder, folder_refusal(err));
         return Found::Refused;
     }
-    const Found found = read_at(folder + "/" + recovery_name(key), out, why);
+    const Found found = read_at(recovery_path(folder, key), out, why);
     if (found == Found::Read && !out.key.empty() && out.key != key) {
         why = about(out.path, "the recovery of " + printable(out.key) + ", not of " + printable(key));
         return Found::Refused;
@@ -264,7 +268,7 @@ std::optional<struct timespec> newer_recovery(const std::string& folder, const s
                                               const std::string& file) {
     if (check_recovery_folder(folder, false) != 0) return std::nullopt;
     struct stat kept {};
-    const std::string path = folder + "/" + recovery_name(key);
+    const std::string path = recovery_path(folder, key);
     if (::lstat(path.c_str(), &kept) != 0 || !not_a_recovery(kept).empty()) return std::nullopt;
     struct stat saved {};
     if (::stat(file.c_str(), &saved) == 0 && !later(kept.st_mtim, saved.st_mtim)) return std::nullopt;

@@ -47,6 +47,8 @@ std::string recovery_key(const std::string& file);
 
 // The recovery's file name for a key, in its folder.
 std::string recovery_name(const std::string& key);
+// Its path: the name in `folder`.
+std::string recovery_path(const std::string& folder, const std::string& key);
 
 // Refusals of a folder beside the errno values.
 constexpr int kOthersCanWrite = -10;
