@@ -31,7 +31,6 @@ tree=tests
 [ -f build/tests/CTestTestfile.cmake ] || tree="four programs only"
 
 start_xvfb "$work" || exit 1
-now() { date +%s%N; }
 
 declare -A figures
 # One start: exec of COMMAND... to its first frame, in ms, added to MODE's figures.
@@ -62,7 +61,6 @@ for ((run = 0; run < runs; run++)); do
     start script ./build.sh run
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # shellcheck disable=SC2086 # the figures are words
 straight=$(median ${figures[straight]}) script=$(median ${figures[script]})
 echo "exec to the first frame under Xvfb, median of $runs starts each, taking turns; the tree built with $tree"

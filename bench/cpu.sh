@@ -1,5 +1,13 @@
 # Sourced by the benchmarks that measure what a running program costs.
-#
+
+# now prints the time in nanoseconds since the epoch: the clock that the
+# first-frame probe (first_frame.cpp) prints too.
+now() { date +%s%N; }
+
+# median FIGURE... prints the middle figure (of an even count, the lower of
+# the two in the middle).
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
 # bench_needs PROGRAM... ends the benchmark with exit code 2 unless the X
 # tools it drives the window with are installed and each PROGRAM is built.
 bench_needs() {
@@ -18,9 +26,9 @@ bench_needs() {
 cpu_during() {
     local pid=$1 t0 c0 t1 c1
     shift
-    t0=$(date +%s%N) c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    t0=$(now) c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     "$@"
-    t1=$(date +%s%N) c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    t1=$(now) c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
     cpu_ticks=$((c1 - c0))
     read -r cpu_share cpu_seconds < <(awk -v c="$cpu_ticks" -v hz="$(getconf CLK_TCK)" -v ns=$((t1 - t0)) \
         'BEGIN { printf "%.2f %.1f\n", 100 * c / hz / (ns / 1e9), ns / 1e9 }')

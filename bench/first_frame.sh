@@ -19,7 +19,6 @@ bench_needs "$ulpa" "$probe" "$bare"
 
 start_xvfb "$work" || exit 1
 keep_server_up
-now() { date +%s%N; }
 
 # start_to_frame NAME TITLE COMMAND...: one start, its figure appended to times_NAME.
 declare -A times
@@ -46,7 +45,6 @@ for ((run = 0; run < runs; run++)); do
     start_to_frame bare 'bare window' "$bare" 'bare window'
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # shellcheck disable=SC2086 # the figures are words
 u=$(median ${times[ulpa]}) b=$(median ${times[bare]})
 echo "exec to the first frame under Xvfb, median of $runs starts each, taking turns"

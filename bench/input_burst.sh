@@ -32,7 +32,6 @@ command -v /usr/bin/time >/dev/null || { echo "/usr/bin/time is not installed" >
 
 start_xvfb "$work" || exit 1
 keep_server_up
-now() { date +%s%N; }
 
 # run PROGRAM KIND N [ARGS...]: one burst of N events of KIND into PROGRAM
 # (ulpa or bare), ended by Esc; sets cpu (s, user and system), wall (s, from

@@ -44,7 +44,6 @@ ulpa=$build/ulpa probe=$build/bench/first_frame
 bench_needs "$ulpa" "$probe"
 
 start_xvfb "$work" || exit 1
-now() { date +%s%N; }
 
 # The picture in the window, as the mode lays it out: its top-left window
 # pixel, the window pixels of the screen's own pixels (pw x ph), and the
@@ -182,7 +181,6 @@ for ((run = 0; run < runs; run++)); do
   done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 all() { printf '%s ' "$@"; }
 echo "ulpa window under Xvfb, median of $runs runs (each run's figure in brackets): plain (--no-recovery), keeping a"
 echo "recovery (as it starts), recording, with undo, maximised on 1366 x 768 (1366 x 741, the filling scale) and with the"
