@@ -197,10 +197,10 @@ bool SdlHost::stale(const Vga& vga) const {
 bool SdlHost::frame_due() const { return !last_present_ms_ || SDL_GetTicks64() - *last_present_ms_ >= frame_ms_; }
 
 const Layout& SdlHost::layout_for(int width, int height) const {
-    // Laid out again only when the window's size or the grid changes: the
-    // mouse asks at every event.
+    // Laid out again only when the window's size, the grid or the text beside
+    // the screen changes: the mouse asks at every event.
     const std::array<unsigned, 4> key{static_cast<unsigned>(width), static_cast<unsigned>(height), grid_,
-                                      screen_.text_version() + 1};
+                                      screen_.text_version()};
     if (key != layout_key_) {
         Layout at = lay_out(width, height, grid_);
         // A full screen of the screen's own shape leaves no room for its text

@@ -131,7 +131,7 @@ private:
 
     SurfaceScreen screen_;
     mutable Layout layout_;  // for the window size, grid and text of layout_key_
-    mutable std::array<unsigned, 4> layout_key_{};
+    mutable std::array<unsigned, 4> layout_key_{~0u, ~0u, ~0u, ~0u};  // none before the first layout
     mutable unsigned layout_serial_ = 0;  // counts the layouts that differed from the one before
     unsigned drawn_serial_ = 0;           // the layout of the last present
     std::array<std::uint32_t, 16> shown_colours_{};  // the palette at the last present
