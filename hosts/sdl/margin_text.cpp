@@ -47,14 +47,9 @@ std::vector<std::string> wrap(std::string_view text, std::size_t columns) {
     return lines;
 }
 
-Uint32 mapped(const SDL_Surface* surface, std::uint32_t rgb) {
-    return SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                      static_cast<Uint8>(rgb));
-}
-
 void draw_block(SDL_Surface* surface, const Area& area, const TextBlock& block, std::uint32_t rgb) {
     if (block.scale == 0) return;
-    const Uint32 colour = mapped(surface, rgb);
+    const Uint32 colour = map_rgb(surface, rgb);
     const int t = block.scale;
     int top = area.y + block.y;
     for (const std::string& line : block.lines) {
@@ -115,6 +110,11 @@ std::string adapter_text(std::string_view utf8) {
         out += static_cast<char>(code > 0 && (code >= ' ' || code == '\n') ? code : '?');
     }
     return out;
+}
+
+Uint32 map_rgb(const SDL_Surface* surface, std::uint32_t rgb) {
+    return SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                      static_cast<Uint8>(rgb));
 }
 
 int text_scale_for(int window_height) { return std::max(1, window_height / 720); }
@@ -180,7 +180,7 @@ void MarginText::draw(SDL_Surface* surface, const Layout& at) const {
 
 void MarginText::clear(SDL_Surface* surface, const Layout& at, std::vector<SDL_Rect>& rects) {
     const Margins m = margins_of(at, surface->w, surface->h);
-    const Uint32 black = mapped(surface, 0);
+    const Uint32 black = map_rgb(surface, 0);
     for (const Area& a : {m.top, m.bottom, m.left, m.right}) {
         if (a.width <= 0 || a.height <= 0) continue;
         const SDL_Rect r{a.x, a.y, a.width, a.height};

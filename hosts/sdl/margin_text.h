@@ -20,6 +20,9 @@ namespace ulpa::hosts::sdl {
 constexpr std::uint32_t kStatusRgb = 0xE0E0E0;  // the title and the notice
 constexpr std::uint32_t kGuideRgb = 0xA0A0A0;   // the key guide, quieter
 
+// The value a pixel of `surface` holds for the colour `rgb` (0xRRGGBB).
+Uint32 map_rgb(const SDL_Surface* surface, std::uint32_t rgb);
+
 struct Area {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Area&) const = default;

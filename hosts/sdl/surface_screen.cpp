@@ -9,11 +9,6 @@ namespace ulpa::hosts::sdl {
 
 namespace {
 
-Uint32 mapped(const SDL_Surface* surface, std::uint32_t rgb) {
-    return SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                      static_cast<Uint8>(rgb));
-}
-
 // Writes `count` copies of each pixel value of `src` (n of them) to `out`:
 // a whole scale without the grid, the common case, in its plainest loop.
 template <typename Pixel>
@@ -45,8 +40,8 @@ void fill(std::uint8_t* out, int n, Uint32 value) {
 void SurfaceScreen::map_colours(const SDL_Surface* surface, const Vga& vga) {
     const std::array<std::uint32_t, 16> rgb = vga.colours();
     if (rgb == rgb_ && surface->format->format == format_ && format_ != 0) return;
-    for (std::size_t i = 0; i < 16; ++i) mapped_[i] = mapped(surface, rgb[i]);
-    mapped_[kGridIndex] = mapped(surface, kGridRgb);
+    for (std::size_t i = 0; i < 16; ++i) mapped_[i] = map_rgb(surface, rgb[i]);
+    mapped_[kGridIndex] = map_rgb(surface, kGridRgb);
     rgb_ = rgb;
     format_ = surface->format->format;
 }
@@ -144,7 +139,7 @@ void SurfaceScreen::draw_all(SDL_Surface* surface, const Layout& at, const Vga& 
     // Black beyond the frame, the frame's ring, and the screen over all the
     // rest: each pixel written once. SDL_FillRect keeps to the surface.
     MarginText::clear(surface, at, rects_);
-    const Uint32 frame = mapped(surface, kFrameRgb);
+    const Uint32 frame = map_rgb(surface, kFrameRgb);
     for (const SDL_Rect& edge : {SDL_Rect{at.x - 1, at.y - 1, at.width + 2, 1}, SDL_Rect{at.x - 1, at.y + at.height, at.width + 2, 1},
                                  SDL_Rect{at.x - 1, at.y, 1, at.height}, SDL_Rect{at.x + at.width, at.y, 1, at.height}})
         SDL_FillRect(surface, &edge, frame);
