@@ -60,6 +60,13 @@ std::optional<KeyPair> key_named(std::string_view name) {
     return std::nullopt;
 }
 
+// The rest of `line` after its command word `name` and one blank: the text
+// that `type` types, the file name of a header line (which may hold blanks).
+std::string_view rest_after(std::string_view line, std::string_view name) {
+    const std::size_t at = line.find(name) + name.size();
+    return at < line.size() ? line.substr(at + 1) : std::string_view{};
+}
+
 // One line without its LF (and CR); false at the end of the input. Reading
 // stops at the first byte beyond the limit: a line that never ends is found
 // as soon as it is too long. A failed read throws std::ios_base::failure.
@@ -150,8 +157,7 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
             }
         } else if (name == "type") {
             cmd.kind = Command::Kind::Type;
-            auto at = line.find("type") + 4;
-            std::string_view rest = at < line.size() ? line.substr(at + 1) : std::string_view{};
+            std::string_view rest = rest_after(line, name);
             char32_t c = 0;
             while (!error && next_utf8(rest, c)) {
                 int code = c == 0xFFFD ? -1 : cp437_from_unicode(c);
@@ -168,10 +174,7 @@ const Command* parse_script(ScriptInput& input, std::optional<ScriptError>& erro
             } else if (option->argument.empty()) {
                 if (w.size() != 1) bad(std::string(name) + " takes nothing");
             } else {
-                // The rest of the line after one blank, as `type` takes it: a
-                // file name may hold blanks, and its other bytes are escaped.
-                const auto at = line.find(name) + name.size();
-                const auto value = at < line.size() ? line.substr(at + 1) : std::string_view{};
+                const std::string_view value = rest_after(line, name);
                 if (value.empty())
                     bad(std::string(name) + " needs " + std::string(option->needs));
                 else if (auto text = read_file_name(value))
