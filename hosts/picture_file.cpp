@@ -1,6 +1,5 @@
 #include "hosts/picture_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,22 +20,13 @@ bool load_picture_program(const std::string& path, picture::PictureProgram& prog
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
-    // Not blocking at the open: a FIFO with no writer would wait for ever.
-    int fd = -1;
-    const int refused = open_path(path, O_RDONLY | O_NONBLOCK, 0, rules.reach, fd);
-    std::unique_ptr<std::FILE, Closer> file(fd >= 0 ? ::fdopen(fd, "rb") : nullptr);
-    if (!file) {
-        error = about(path, file_error_text(refused ? refused : errno));
-        if (fd >= 0) ::close(fd);
-        return false;
-    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    const int fd = open_regular_file(path, rules.reach, info, error);
+    if (fd < 0) return false;
+    std::unique_ptr<std::FILE, Closer> file(::fdopen(fd, "rb"));
+    if (!file) {
         error = about(path, std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = about(path, S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        ::close(fd);
         return false;
     }
     std::string bytes(picture::kReadLimit, '\0');

@@ -1,6 +1,5 @@
 #include "hosts/png_file.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,22 +322,10 @@ std::string too_large(std::uintmax_t size) {
 }  // namespace
 
 bool read_png(const std::string& path, RgbaRows& rows, std::string& error, Reach reach) {
-    // Not blocking at the open: a FIFO with no writer would wait for ever.
-    int fd = -1;
-    if (const int refused = open_path(path, O_RDONLY | O_NONBLOCK, 0, reach, fd)) {
-        error = about(path, file_error_text(refused));
-        return false;
-    }
-    Descriptor closer(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = about(path, std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = about(path, (S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file"));
-        return false;
-    }
+    const int fd = open_regular_file(path, reach, info, error);
+    if (fd < 0) return false;
+    Descriptor closer(fd);
     if (static_cast<std::uintmax_t>(info.st_size) > kLargestPngFile) {
         error = about(path, too_large(static_cast<std::uintmax_t>(info.st_size)));
         return false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "machine/dos_errors.h"
+#include "hosts/script_text.h"
 #include "hosts/seam.h"
 
 #ifndef O_PATH
@@ -315,6 +316,25 @@ std::string file_error_text(int err) {
     if (err == kNotRegularFile) return "not a regular file";
     if (err == kOutsideFolder) return "outside the folder the script runs in (--allow-outside allows that)";
     return std::strerror(err);
+}
+
+int open_regular_file(const std::string& path, Reach reach, struct stat& info, std::string& error) {
+    int fd = -1;
+    if (const int refused = open_path(path, O_RDONLY | O_NONBLOCK, 0, reach, fd)) {
+        error = about(path, file_error_text(refused));
+        return -1;
+    }
+    std::string why;
+    if (::fstat(fd, &info) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = std::strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        why = "not a regular file";
+    if (why.empty()) return fd;
+    ::close(fd);
+    error = about(path, why);
+    return -1;
 }
 
 std::string temporary_name(const std::string& base, std::uint64_t tag) { return temp_name(temp_prefix(base), tag); }

@@ -58,6 +58,12 @@ constexpr int kNotRegularFile = -1;
 // The error as words, for the tools' messages.
 std::string file_error_text(int err);
 
+// The regular file at `path` opened for reading, as far as `reach` allows,
+// without waiting at the open for a FIFO's writer: its descriptor, with its
+// status in `info`; or -1 with a message in `error` that begins with the path
+// (the refusal, a folder, anything else that is not a regular file).
+int open_regular_file(const std::string& path, Reach reach, struct stat& info, std::string& error);
+
 // The name a save of `base` gives its new file for the instant before the
 // rename, with `tag` as its fresh part.
 std::string temporary_name(const std::string& base, std::uint64_t tag);
