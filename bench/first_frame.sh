@@ -20,7 +20,7 @@ bench_needs "$ulpa" "$probe" "$bare"
 start_xvfb "$work" || exit 1
 keep_server_up
 
-# start_to_frame NAME TITLE COMMAND...: one start, its figure appended to times_NAME.
+# start_to_frame NAME TITLE COMMAND...: one start, its figure appended to times[NAME].
 declare -A times
 start_to_frame() {
     local name=$1 title=$2 t0 t1 probe_pid
