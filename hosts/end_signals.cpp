@@ -8,8 +8,6 @@ namespace ulpa::hosts {
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
 volatile std::sig_atomic_t noted = 0;
 
 void note(int sig) {

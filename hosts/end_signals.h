@@ -5,7 +5,13 @@
 // not get through.
 #pragma once
 
+#include <csignal>
+
 namespace ulpa::hosts {
+
+// The three, in one list: a save under way clears up what it has made at
+// each of them too (posix_files.h).
+inline constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // From now on the three signals are noted instead of ending the process.
 // Left as they are where they are ignored (a program started with nohup).

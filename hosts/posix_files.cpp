@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "machine/dos_errors.h"
+#include "hosts/end_signals.h"
 #include "hosts/script_text.h"
 #include "hosts/seam.h"
 
@@ -43,8 +44,7 @@ constexpr int kReplacedMeanwhile = -2;
 // The handler may only do what is safe in a signal handler, so the names wait
 // in fixed slots, each with its directory's descriptor.
 
-constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kSignalCount = sizeof kCleanupSignals / sizeof kCleanupSignals[0];
+constexpr int kSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
 
 struct PendingName {
     volatile std::sig_atomic_t used = 0;
@@ -58,7 +58,7 @@ bool handler_installed[kSignalCount];
 
 void remove_pending_and_end(int sig, siginfo_t* info, void* context) {
     int i = 0;
-    while (i < kSignalCount && kCleanupSignals[i] != sig) ++i;
+    while (i < kSignalCount && kEndSignals[i] != sig) ++i;
     if (i == kSignalCount) return;
     const struct sigaction& previous = previous_action[i];
     if (previous.sa_flags & SA_SIGINFO) {
@@ -82,20 +82,20 @@ void remove_pending_and_end(int sig, siginfo_t* info, void* context) {
 void install_cleanup() {
     for (int i = 0; i < kSignalCount; ++i) {
         handler_installed[i] = false;
-        if (::sigaction(kCleanupSignals[i], nullptr, &previous_action[i]) != 0) continue;
+        if (::sigaction(kEndSignals[i], nullptr, &previous_action[i]) != 0) continue;
         if (!(previous_action[i].sa_flags & SA_SIGINFO) && previous_action[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_sigaction = remove_pending_and_end;
         action.sa_flags = SA_SIGINFO | SA_RESTART;
         sigemptyset(&action.sa_mask);
-        for (int sig : kCleanupSignals) sigaddset(&action.sa_mask, sig);
-        handler_installed[i] = ::sigaction(kCleanupSignals[i], &action, nullptr) == 0;
+        for (int sig : kEndSignals) sigaddset(&action.sa_mask, sig);
+        handler_installed[i] = ::sigaction(kEndSignals[i], &action, nullptr) == 0;
     }
 }
 
 void remove_cleanup() {
     for (int i = 0; i < kSignalCount; ++i)
-        if (handler_installed[i]) ::sigaction(kCleanupSignals[i], &previous_action[i], nullptr);
+        if (handler_installed[i]) ::sigaction(kEndSignals[i], &previous_action[i], nullptr);
 }
 
 // Keeps the cleanup signals waiting while temporary names come and go, so
@@ -105,7 +105,7 @@ public:
     SignalsHeld() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : kCleanupSignals) sigaddset(&set, sig);
+        for (int sig : kEndSignals) sigaddset(&set, sig);
         ::sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
