@@ -108,11 +108,7 @@ inline int list_recovered(session::Program program, const std::string& folder) {
     for (const hosts::Listed& one : listed) {
         const hosts::Recovered& r = one.recovery;
         // Without its key file only the name tells the picture, its folder unknown.
-        std::string key = r.key;
-        if (key.empty()) {
-            const std::string name = r.path.substr(r.path.rfind('/') + 1);
-            key = name.substr(0, name.size() - std::string_view(".0123456789abcdef.bas").size());
-        }
+        const std::string key = r.key.empty() ? hosts::picture_name_of(r.path) : r.key;
         const std::size_t slash = key.rfind('/');
         const std::string name = slash == std::string::npos ? key : key.substr(slash + 1);
         const std::string in = slash == std::string::npos ? "an unknown folder" : slash == 0 ? "/" : key.substr(0, slash);

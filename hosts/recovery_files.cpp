@@ -199,6 +199,12 @@ std::string recovery_path(const std::string& folder, const std::string& key) {
     return folder + "/" + recovery_name(key);
 }
 
+std::string picture_name_of(const std::string& recovery) {
+    const std::string name = recovery.substr(recovery.rfind('/') + 1);
+    const std::size_t end = 1 + kHashDigits + kPictureEnd.size();
+    return name.size() > end ? name.substr(0, name.size() - end) : name;
+}
+
 int check_recovery_folder(const std::string& folder, bool make) {
     if (folder.empty()) return ENOENT;
     if (make) make_folders(folder);

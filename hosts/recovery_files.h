@@ -49,6 +49,10 @@ std::string recovery_key(const std::string& file);
 std::string recovery_name(const std::string& key);
 // Its path: the name in `folder`.
 std::string recovery_path(const std::string& folder, const std::string& key);
+// The picture's own name (its key's last part, as far as the name keeps it)
+// from a recovery's path: all that tells the picture when its key file is
+// gone.
+std::string picture_name_of(const std::string& recovery);
 
 // Refusals of a folder beside the errno values.
 constexpr int kOthersCanWrite = -10;

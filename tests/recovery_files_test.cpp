@@ -453,6 +453,22 @@ TEST(RecoverCli, ListsWhatCanBeRecoveredNewestFirst) {
     EXPECT_EQ(none.err, "ulpa: nothing was left unsaved to recover in " + folder + "\n");
 }
 
+// Without its key file, a recovery still names its picture, by the name the
+// recovery's own file keeps of it.
+TEST(RecoverCli, ARecoveryWithoutItsKeyFileIsListedByItsPicturesName) {
+    TempDir dir;
+    fs::create_directories("pics");
+    const std::string folder = (dir.path() / "state/ulpa").string();
+    std::string why;
+    hosts::RecoveryFiles store(folder, hosts::recovery_key("pics/lost.bas"));
+    ASSERT_TRUE(store.keep(picture::picture_program(red_cell(), 10), why)) << why;
+    const std::string key_file = store.path().substr(0, store.path().size() - 4) + ".path";
+    ASSERT_TRUE(fs::remove(key_file)) << key_file;
+    const Command r = run_ulpa("--recover --list");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("  lost.bas  in an unknown folder\n"), std::string::npos) << r.out << r.err;
+}
+
 }  // namespace
 }  // namespace ulpa::test
 #endif

@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     if (options.recovery_dir) {
         const std::string key = recovery_key(start.save_file);
         recovery.emplace(*options.recovery_dir, key,
-                         "its recovery is " + printable(*options.recovery_dir + "/" + recovery_name(key)),
+                         "its recovery is " + printable(recovery_path(*options.recovery_dir, key)),
                          session::RecoveryTiming{});
         recovery->keep(editing);
     }

@@ -49,9 +49,13 @@ grey() { [ "$(region "$1" "$2" 1 1)" = "606060 1" ]; }
 # it (a grid line there runs between the two); down the ring's left column, it
 # is as tall as the picture and its ring above and below, unless the picture
 # reaches the window's edge. No colour of the screen is the frame's grey.
-# Waits (bounded) for the window to show the picture at its new size.
+# Waits (bounded) for the window to show the picture at its new size: with
+# WANTED (a test of px, py, pw, ph), until the picture found passes it, else
+# until two shots in turn find it in the same place, since a frame drawn
+# while the window still changes size is framed too; the last one found
+# stands when time runs out, for the caller's check to name.
 find_picture() {
-    local box left right
+    local box left right wanted=${1:-'[ "$px $py $pw $ph" = "$last" ]'} found= last=
     for _ in $(seq 30); do
         shot
         box=$(region "$X" $((Y + HEIGHT / 2)) "$WIDTH" 1 --box 606060) || fail "cannot read the screenshot"
@@ -64,10 +68,15 @@ find_picture() {
             grey $((px + 1)) "$2" && py=$((py + 1)) ph=$((ph - 1))
             grey $((px + 1)) "$4" && ph=$((ph - 1))
             # The screen's shape, with or without the grid's 63 and 43 lines.
-            [ $(((pw * 3 - ph * 4) ** 2)) -le 16 ] || [ $((((pw - 63) * 3 - (ph - 43) * 4) ** 2)) -le 16 ] && return 0
+            if [ $(((pw * 3 - ph * 4) ** 2)) -le 16 ] || [ $((((pw - 63) * 3 - (ph - 43) * 4) ** 2)) -le 16 ]; then
+                found=1
+                eval "$wanted" && return 0
+                last="$px $py $pw $ph"
+            fi
         fi
         sleep 0.1
     done
+    [ -n "$found" ] && return 0
     fail "no picture framed in the window: $box"
 }
 
@@ -100,11 +109,12 @@ same_as_sim() {
     fail "$what: the window differs from ulpa-sim's shot: $result"
 }
 
-find_picture
 if [ "$case_name" = maximised ]; then
+    find_picture '[ "$ph" = "$height" ]'
     [ "$ph" -ge 700 ] || fail "the picture is ${pw}x$ph in a maximised window"
     [ "$ph" = "$height" ] || fail "the picture (${pw}x$ph) does not fill the window's height"
 else
+    find_picture '[ "$pw $ph" = "1280 960" ]'
     [ "$pw $ph" = "1280 960" ] || fail "the picture is ${pw}x$ph in full screen, not at 2x"
 fi
 click 180 20        # colour 4 from the palette
@@ -143,10 +153,11 @@ fi
 
 # The grid, and back.
 key F2
-find_picture
 if [ "$case_name" = maximised ]; then
+    find_picture '[ "$ph" = "$height" ] && [ "$pw" -lt 1000 ]'
     [ "$ph" = "$height" ] && [ "$pw" -lt 1000 ] || fail "the picture with the grid is ${pw}x$ph"
 else
+    find_picture '[ "$pw $ph" = "1343 1003" ]'
     [ "$pw $ph" = "1343 1003" ] || fail "the picture with the grid is ${pw}x$ph, not 2x with its lines"
 fi
 move 452 334
