@@ -794,6 +794,7 @@ var ulpaPage = (function () {
   Module.quit = function () {};
 
   Module.onAbort = function (what) {
+    ulpaLoad.words();  // ended before its first frame: the help is not held back for it
     if (!running && ulpaLoad.hasFailed()) return;  // the cause is told already
     running = false;  // nothing is left to download
     showControls();
@@ -834,6 +835,8 @@ var ulpaPage = (function () {
       if (!stats.firstPresentAt) {
         placeOnce();  // the first frame in its place, if no frame of the browser's has placed it
         stats.firstPresentAt = performance.now();
+        // The help in the frame after this one, which its layout would delay.
+        requestAnimationFrame(function () { setTimeout(ulpaLoad.words); });
       }
     },
     // The program waits until the next event reaches it; after its end, until

@@ -47,9 +47,32 @@ try {
     const { width, height } = view.options.viewport;
     const touch = !!view.options.hasTouch;
     const what = view.name;
+    // Each display frame from the page's start: how many frames the program
+    // had put on the canvas, whether the help's words could be read, where
+    // the picture was.
+    await page.addInitScript(() => {
+      window.seenFrames = [];
+      const each = () => {
+        const words = document.querySelector('#tools-help p');
+        const presents = window.ulpaStats ? window.ulpaStats.presents : 0;
+        window.seenFrames.push({ presents, words: !!words && words.checkVisibility(),
+                                 box: presents ? JSON.stringify(window.ulpaPage.pictureBox()) : '' });
+        if (window.seenFrames.length < 300) requestAnimationFrame(each);
+      };
+      requestAnimationFrame(each);
+    });
     try {
       await page.goto(served.server.url);
       await started(page);
+      await page.waitForTimeout(200);
+
+      // The help's words may come after the first picture, within two frames,
+      // and nothing moves the picture when they come.
+      const seen = await page.evaluate(() => window.seenFrames);
+      const first = seen.findIndex((f) => f.presents > 0), read = seen.findIndex((f) => f.words);
+      const moved = seen.filter((f) => f.box && f.box !== seen[first].box).length;
+      check(first >= 0 && moved === 0 && (touch ? true : read >= 0 && read <= first + 2),
+            `${what}: ${touch ? 'the help folded' : `the help readable ${read - first} frames after the first picture`}, the picture never moved (${moved} frames elsewhere)`);
 
       // The picture's size and sharpness.
       const p = await devicePicture(page);

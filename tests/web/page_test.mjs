@@ -122,6 +122,9 @@ async function loadFailures(browser) {
       check(missing.length === 0 && !/Loading|ASSERTIONS/.test(text) && reload === f.reload &&
             await page.locator('#notice').isVisible(),
             `${f.what}: "${text.replace(/\s+/g, ' ').trim()}"${missing.length ? ' lacks ' + missing.join(', ') : ''}`);
+      // The help waits for the program's first frame; with no program coming
+      // it is there to read.
+      check(await page.locator('#tools-help p').isVisible(), `${f.what}: the help is shown`);
     });
   }
 }
