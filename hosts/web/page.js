@@ -216,7 +216,10 @@ var ulpaPage = (function () {
       frame.height = HEIGHT;
       frameContext = frame.getContext('2d', { alpha: false });
     }
-    if (direct) frameContext.drawImage(canvas, 0, 0);  // the screen so far, before the canvas is resized
+    // The screen so far, before the canvas is resized; before the program's
+    // first frame there is none to keep (a canvas starts black, as a blank
+    // screen is).
+    if (direct && stats.presents) frameContext.drawImage(canvas, 0, 0);
     direct = fits;
     if (!direct && canvas.width === deviceWidth && canvas.height === deviceHeight &&
         picture.width === pictureWidth && picture.height === pictureHeight) return;
@@ -230,8 +233,15 @@ var ulpaPage = (function () {
     picture = shownAt.picture;
     context.imageSmoothingEnabled = false;
     context.fillStyle = BACKGROUND;
-    context.fillRect(0, 0, deviceWidth, deviceHeight);
-    show(0, 0, WIDTH, HEIGHT);
+    // Around the picture only: the picture is drawn over the rest, or, before
+    // the first frame, left black. Filling the whole device canvas first cost
+    // a millisecond of the first frame.
+    var p = picture, right = p.x + p.width, bottom = p.y + p.height;
+    context.fillRect(0, 0, deviceWidth, p.y);
+    context.fillRect(0, bottom, deviceWidth, deviceHeight - bottom);
+    context.fillRect(0, p.y, p.x, p.height);
+    context.fillRect(right, p.y, deviceWidth - right, p.height);
+    if (stats.presents) show(0, 0, WIDTH, HEIGHT);
   }
 
   // The grid: a line of one device pixel along the first device pixels of
@@ -827,13 +837,13 @@ var ulpaPage = (function () {
       canvas.focus({ preventScroll: true });
     },
     present: function (rgba, x, y, width, height) {
+      placeOnce();  // the first frame put where it is shown, if no frame of the browser's has placed the picture
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, WIDTH * HEIGHT * 4);
       screenContext().putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
       if (!direct) show(x, y, width, height);
       stats.presents++;
       stats.lastPresentAt = performance.now();
       if (!stats.firstPresentAt) {
-        placeOnce();  // the first frame in its place, if no frame of the browser's has placed it
         stats.firstPresentAt = performance.now();
         // The help in the frame after this one, which its layout would delay.
         requestAnimationFrame(function () { setTimeout(ulpaLoad.words); });
