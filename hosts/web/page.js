@@ -233,15 +233,8 @@ var ulpaPage = (function () {
     picture = shownAt.picture;
     context.imageSmoothingEnabled = false;
     context.fillStyle = BACKGROUND;
-    // Around the picture only: the picture is drawn over the rest, or, before
-    // the first frame, left black. Filling the whole device canvas first cost
-    // a millisecond of the first frame.
-    var p = picture, right = p.x + p.width, bottom = p.y + p.height;
-    context.fillRect(0, 0, deviceWidth, p.y);
-    context.fillRect(0, bottom, deviceWidth, deviceHeight - bottom);
-    context.fillRect(0, p.y, p.x, p.height);
-    context.fillRect(right, p.y, deviceWidth - right, p.height);
-    if (stats.presents) show(0, 0, WIDTH, HEIGHT);
+    context.fillRect(0, 0, deviceWidth, deviceHeight);
+    show(0, 0, WIDTH, HEIGHT);
   }
 
   // The grid: a line of one device pixel along the first device pixels of
