@@ -11,13 +11,26 @@
 # screen of 1600 x 1200 unless WxH says otherwise, sets xvfb_pid and exports
 # DISPLAY. It fails, saying why on standard error, when the server does not
 # come up.
+#
+# Every server of a test takes only the clients that hold the test's own
+# cookie ($XAUTHORITY): a display number is free again the moment a server
+# of another test ends, and a client of that test still starting (the
+# killed servers of window.lostopen) must be refused by the next server
+# there, not open its window among this test's.
 start_xvfb() {
     local work=$1 size=${2:-1600x1200}
+    if [ ! -s "$work/xauthority" ]; then
+        # One entry for any host and any display (family and number left
+        # open), MIT-MAGIC-COOKIE-1 with 16 random bytes: the form a client
+        # library matches for whichever display the server takes.
+        (umask 077 && { printf '\377\377\0\0\0\0\0\022MIT-MAGIC-COOKIE-1\0\020'; head -c 16 /dev/urandom; } >"$work/xauthority")
+    fi
+    export XAUTHORITY=$work/xauthority
     # A second server in the same test must not be taken for the first: the
     # file is emptied only once the server's shell has started, which the
     # wait below may come before.
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 "${size}x24" -nolisten tcp -wr 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
